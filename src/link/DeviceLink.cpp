@@ -1,0 +1,317 @@
+#include "link/DeviceLink.h"
+
+#include <QByteArray>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <vector>
+
+#include "link/LinkLogging.h"
+
+Q_LOGGING_CATEGORY(lcLink, "downsight.link", QtWarningMsg)
+
+namespace downsight {
+
+namespace {
+
+// EEPROM frames carry the settings record with its encryption key: only their head is logged.
+bool CarriesSecret(uint8_t code) { return code == CmdWriteEeprom || code == CmdReadEeprom; }
+
+void LogBytes(const char* what, const uint8_t* data, int n, bool redact) {
+  if (!lcLink().isDebugEnabled()) return;
+  const int shown = redact ? std::min(n, 5) : n;
+  QByteArray hex = QByteArray(reinterpret_cast<const char*>(data), shown).toHex(' ').toUpper();
+  if (redact && n > shown) hex += " ... (" + QByteArray::number(n - shown) + " bytes withheld)";
+  qCDebug(lcLink).noquote() << what << n << "bytes:" << hex;
+}
+
+}  // namespace
+
+DeviceLink::DeviceLink(LinkEnvironment& environment) : env_(environment) {}
+
+void DeviceLink::SetComm1(SerialPort* port) {
+  if (comm1_ != nullptr) comm1_->SetReceivedHandler(nullptr);
+  comm1_ = port;
+  if (comm1_ == nullptr) return;
+  comm1_->SetReceivedHandler([this](int64_t count) {
+    if (inRxChar_) return;  // never re-entered; the loop below picks these bytes up
+    inRxChar_ = true;
+    Comm1RxChar(static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX)));
+    // Bytes that arrived while the handler processed events get no event of their own.
+    while (PortNumber != 0 && comm1_ != nullptr && comm1_->IsOpen()) {
+      const int64_t more = comm1_->BytesAvailable();
+      if (more <= 0) break;
+      Comm1RxChar(static_cast<int32_t>(std::min<int64_t>(more, INT32_MAX)));
+    }
+    inRxChar_ = false;
+  });
+}
+
+int32_t DeviceLink::FinishCommandFrame(int32_t Length) {
+  AckReceived = 0;
+  ReplyReady = 0;
+  TransmitBuffer[Length] = kMarker1;
+  TransmitBuffer[Length + 1] = kMarker2;
+  uint8_t x = 0;
+  for (int32_t i = 2; i <= Length + 1; ++i) x ^= TransmitBuffer[i];
+  TransmitBuffer[Length + 2] = x;
+  ReceiveLength = 0;
+  ReceiveChecksum = 0;
+  return Length + 3;
+}
+
+int32_t DeviceLink::FinishDataFrame(int32_t Length) {
+  AckReceived = 0;
+  ReplyReady = 0;
+  uint8_t x = 0;
+  for (int32_t i = 0; i < Length; ++i) x ^= TransmitBuffer[i];
+  TransmitBuffer[Length] = x;
+  ReceiveLength = 0;
+  ReceiveChecksum = 0;
+  return Length + 1;
+}
+
+void DeviceLink::Comm1RxChar(int32_t Count) {
+  if (PortNumber == 0 || comm1_ == nullptr) return;
+  std::vector<uint8_t> scratch(static_cast<size_t>(std::max(Count, 0)));
+  int64_t n = scratch.empty() ? 0 : comm1_->Read(scratch.data(), scratch.size());
+  if (n < 0) n = 0;
+  const bool bulk = BulkReceive != 0;
+  for (int64_t i = 0; i < n; ++i) {
+    const uint8_t b = scratch[static_cast<size_t>(i)];
+    // A kept reply followed by more bytes than the buffer has room for: the excess is dropped.
+    if (ReceiveLength >= kReceiveBufferSize) continue;
+    ReceiveBuffer[ReceiveLength] = b;
+    if (ReceiveBuffer[0] != kStartByte) {
+      ReceiveLength = 0;
+      ReceiveChecksum = 0;
+      continue;
+    }
+    ReceiveChecksum ^= b;
+    ++ReceiveLength;
+    if (!bulk) {
+      if (ReceiveLength < 4 || ReceiveLength != ReceiveBuffer[3] + 4) continue;
+      LogBytes("reply", ReceiveBuffer.data(), ReceiveLength, false);
+      if (ReceiveChecksum != 0) {
+        AckReceived = 0;
+        ReplyReady = 0;
+        ReceiveLength = 0;
+        ReceiveChecksum = 0;
+      } else if (ReceiveBuffer[1] == kReplyAck && ReceiveBuffer[3] == 1) {
+        if (AckReceived == 1) ReplyReady = 1;
+        AckReceived = 1;
+        ReceiveLength = 0;
+        ReceiveChecksum = 0;
+      } else if (ReceiveBuffer[1] == kReplyReject && ReceiveBuffer[3] == 1) {
+        AckReceived = 0;
+        ReplyReady = 0;
+        ReceiveLength = 0;
+        ReceiveChecksum = 0;
+      } else if (AckReceived == 1) {
+        ReplyReady = 1;
+      }
+    } else {
+      if (ReceiveLength != kBlockFrameLength) continue;
+      qCDebug(lcLink) << "block frame, checksum" << (ReceiveChecksum == 0 ? "good" : "bad");
+      if (ReceiveChecksum == 0) {
+        ReplyReady = 1;
+      } else {
+        AckReceived = 0;
+        ReplyReady = 0;
+        ReceiveLength = 0;
+        ReceiveChecksum = 0;
+      }
+    }
+  }
+  ProcessMessages();
+}
+
+int32_t DeviceLink::BuildCommandFrame(uint8_t code, std::initializer_list<uint8_t> parameters) {
+  TransmitBuffer[0] = 0xFF;
+  TransmitBuffer[1] = 0xFF;
+  TransmitBuffer[2] = kStartByte;
+  TransmitBuffer[3] = code;
+  TransmitBuffer[4] = static_cast<uint8_t>(parameters.size() + 2);
+  int32_t i = 5;
+  for (uint8_t p : parameters) TransmitBuffer[i++] = p;
+  return FinishCommandFrame(i);
+}
+
+int32_t DeviceLink::BuildDataFrame(uint8_t code, const uint8_t (&parameters)[4], const uint8_t* data,
+                                   int length) {
+  TransmitBuffer[0] = 0xFF;
+  TransmitBuffer[1] = 0xFF;
+  TransmitBuffer[2] = kStartByte;
+  TransmitBuffer[3] = code;
+  TransmitBuffer[4] = static_cast<uint8_t>(length + 6);
+  for (int k = 0; k < 4; ++k) TransmitBuffer[5 + k] = parameters[k];
+  TransmitBuffer[9] = kMarker1;
+  TransmitBuffer[10] = kMarker2;
+  std::copy(data, data + length, TransmitBuffer.begin() + 11);
+  return FinishDataFrame(11 + length);
+}
+
+void DeviceLink::SendFrame(int32_t n) {
+  LogBytes("send", TransmitBuffer.data(), n, CarriesSecret(TransmitBuffer[3]));
+  if (comm1_ != nullptr) comm1_->Write(TransmitBuffer.data(), static_cast<size_t>(n));
+}
+
+uint8_t DeviceLink::WaitForFlag(const uint8_t& flag, uint32_t timeoutMs) {
+  const uint32_t start = env_.TickCount();
+  for (;;) {
+    const uint32_t elapsed = env_.TickCount() - start;
+    env_.ProcessMessages(elapsed >= timeoutMs ? 0 : timeoutMs - elapsed);
+    if (flag == 1) break;
+    if (env_.TickCount() - start >= timeoutMs) break;
+  }
+  return flag;
+}
+
+void DeviceLink::Pause(uint32_t ms) {
+  const uint32_t start = env_.TickCount();
+  for (;;) {
+    const uint32_t elapsed = env_.TickCount() - start;
+    if (elapsed >= ms) break;
+    env_.ProcessMessages(ms - elapsed);
+  }
+}
+
+void DeviceLink::ProcessMessages() { env_.ProcessMessages(0); }
+
+void DeviceLink::CopyReplyLine(int offset) {
+  for (int k = 0; k < kLineSize; ++k) ReadData[offset + k] = ReceiveBuffer[kReplyDataOffset + k];
+}
+
+bool DeviceLink::ReadIntoLine(uint8_t code, std::initializer_list<uint8_t> parameters,
+                              uint32_t timeoutMs) {
+  SendFrame(BuildCommandFrame(code, parameters));
+  WaitForFlag(ReplyReady, timeoutMs);
+  if (ReplyReady == 1) {
+    CopyReplyLine(0);
+  } else {
+    std::fill(ReadData.begin(), ReadData.begin() + kLineSize, 0);
+  }
+  return ReplyReady == 1;
+}
+
+static uint8_t Low8(int64_t v) { return static_cast<uint8_t>(v & 0xFF); }
+
+bool DeviceLink::ReadFlashLine(int Sector, int Block, int32_t Page, int32_t Line) {
+  const int64_t page = static_cast<int64_t>(Page) + Line / kLinesPerPage;
+  const bool answered = ReadIntoLine(
+      CmdReadLine, {Low8(Sector), Low8(Block), Low8(page), Low8(Line % kLinesPerPage)},
+      kTimeoutShort);
+  AckReceived = 0;
+  ReplyReady = 0;
+  return answered;
+}
+
+bool DeviceLink::ReadFlashPage(int Sector, int Block, int Page) {
+  for (int l = 0; l < kLinesPerPage; ++l) {
+    SendFrame(BuildCommandFrame(CmdReadLine, {Low8(Sector), Low8(Block), Low8(Page), Low8(l)}));
+    WaitForFlag(ReplyReady, kTimeoutLong);
+    if (ReplyReady != 1) return false;
+    CopyReplyLine(kLineSize * l);
+    AckReceived = 0;
+    ReplyReady = 0;
+  }
+  return true;
+}
+
+bool DeviceLink::ReadFlashBlock(int Sector, int Block) {
+  BulkReceive = 1;
+  SendFrame(BuildCommandFrame(CmdReadBlock, {Low8(Sector), Low8(Block), 0, 0}));
+  WaitForFlag(ReplyReady, kTimeoutLong);
+  for (int k = 0; k < kBlockSize; ++k) ReadData[k] = ReceiveBuffer[kBlockDataOffset + k];
+  BulkReceive = 0;
+  AckReceived = 0;
+  return ReplyReady == 1;
+}
+
+bool DeviceLink::WriteFlashPage(int Sector, int Block, int Page) {
+  const uint32_t start = env_.TickCount();
+  for (;;) {
+    bool allAnswered = true;
+    for (int c = 0; c < kChunksPerPage; ++c) {
+      const uint8_t parameters[4] = {Low8(Sector), Low8(Block), Low8(Page), Low8(c)};
+      SendFrame(BuildDataFrame(CmdWriteChunk, parameters, PageData.data() + kLineSize * c,
+                               kLineSize));
+      Pause(kChunkPauseMs);
+      if (ReplyReady == 0) {
+        if (FlashWriteErrorLog) {
+          FlashWriteErrorLog("Error: " + std::to_string(Block) + ", " + std::to_string(Page) +
+                             ", " + std::to_string(c));
+        }
+        allAnswered = false;
+        break;
+      }
+    }
+    if (allAnswered) return true;
+    if (env_.TickCount() - start >= kPageRetryWindowMs) return false;
+  }
+}
+
+bool DeviceLink::EraseFlashBlock(int Sector, int Block) {
+  SendFrame(BuildCommandFrame(CmdEraseBlock, {Low8(Sector), Low8(Block), 0}));
+  return WaitForFlag(ReplyReady, kTimeoutLong) == 1;
+}
+
+bool DeviceLink::StartFormat() {
+  SendFrame(BuildCommandFrame(CmdFormat, {0}));
+  WaitForFlag(AckReceived, kTimeoutLong);
+  AckReceived = 0;
+  ReplyReady = 0;
+  return true;
+}
+
+bool DeviceLink::ReadDeviceIdentity() {
+  SendFrame(BuildCommandFrame(CmdIdentify, {0, 0, 0, 0}));
+  return WaitForFlag(ReplyReady, kTimeoutShort) == 1;
+}
+
+bool DeviceLink::ReadInfoStatus(int Param) {
+  return ReadIntoLine(CmdReadInfoStatus, {Low8(Param), 0, 0, 0}, kTimeoutShort);
+}
+
+bool DeviceLink::ReadEepromChunk(int A, int B) {
+  return ReadIntoLine(CmdReadEeprom, {0, 0, Low8(A), Low8(B)}, kTimeoutShort);
+}
+
+bool DeviceLink::WriteEepromChunk(int A, int B) {
+  const uint8_t parameters[4] = {0, 0, Low8(A), Low8(B)};
+  SendFrame(BuildDataFrame(CmdWriteEeprom, parameters, PageData.data(), kLineSize));
+  WaitForFlag(ReplyReady, kTimeoutLong);
+  return true;
+}
+
+bool DeviceLink::ReadBatteryRecord() {
+  return ReadIntoLine(CmdReadBattery, {0, 0, 0, 0}, kTimeoutLong);
+}
+
+std::array<uint8_t, 2> BatteryTotalBytes(float Total) {
+  const float scaled = Total * 100.0f;  // formed in single precision
+  int64_t v = 0;
+  if (std::isfinite(scaled)) {
+    const double r = std::nearbyint(static_cast<double>(scaled));  // halves to even
+    v = static_cast<int64_t>(std::clamp(r, -9.0e18, 9.0e18));
+  }
+  return {Low8(v), Low8(v / 256)};
+}
+
+bool DeviceLink::SetBatteryTotal(float Total) {
+  uint8_t data[kLineSize];
+  std::fill(std::begin(data), std::end(data), 0xFF);
+  const auto total = BatteryTotalBytes(Total);
+  data[0] = total[0];
+  data[1] = total[1];
+  const uint8_t parameters[4] = {0, 0, 0, 0};
+  SendFrame(BuildDataFrame(CmdSetBattery, parameters, data, kLineSize));
+  return WaitForFlag(ReplyReady, kTimeoutLong) == 1;
+}
+
+bool DeviceLink::PingTool() {
+  SendFrame(BuildCommandFrame(CmdPing, {0}));
+  return WaitForFlag(ReplyReady, kTimeoutShort) == 1;
+}
+
+}  // namespace downsight

@@ -1,0 +1,94 @@
+#pragma once
+// The link state shared by every sender, the receive handler and the blocking command primitives.
+// One instance is owned by the main window; every operation reaches the tool through it.
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+
+#include "link/LinkConstants.h"
+#include "link/LinkEnvironment.h"
+#include "link/SerialPort.h"
+
+namespace downsight {
+
+class DeviceLink {
+ public:
+  explicit DeviceLink(LinkEnvironment& environment);
+
+  // The serial component; the link does not own it. Installs the received-bytes handler.
+  void SetComm1(SerialPort* port);
+  SerialPort* Comm1() const { return comm1_; }
+  bool PortOpen() const { return comm1_ != nullptr && comm1_->IsOpen(); }
+  LinkEnvironment& Environment() const { return env_; }
+
+  // Link state, zero at start.
+  std::array<uint8_t, kTransmitBufferSize> TransmitBuffer{};
+  std::array<uint8_t, kReceiveBufferSize> ReceiveBuffer{};
+  int32_t ReceiveLength = 0;
+  uint16_t ReceiveChecksum = 0;
+  uint8_t AckReceived = 0;
+  uint8_t ReplyReady = 0;
+  uint8_t BulkReceive = 0;
+  int32_t PortNumber = 0;
+  std::array<int32_t, kReadDataSize> ReadData{};
+  std::array<uint8_t, kPageDataSize> PageData{};
+  uint8_t StopRequested = 0;
+
+  // Completes a frame in TransmitBuffer, clears both flags and restarts reply assembly.
+  int32_t FinishCommandFrame(int32_t Length);
+  int32_t FinishDataFrame(int32_t Length);
+
+  // The received-bytes event: Count bytes are waiting in Comm1's input queue.
+  void Comm1RxChar(int32_t Count);
+
+  // Builds a CommandFrame with the given parameters and finishes it; returns the byte count.
+  int32_t BuildCommandFrame(uint8_t code, std::initializer_list<uint8_t> parameters);
+  // Builds a DataFrame with four parameters and `length` data bytes and finishes it.
+  int32_t BuildDataFrame(uint8_t code, const uint8_t (&parameters)[4], const uint8_t* data,
+                         int length);
+  // Writes the first n bytes of TransmitBuffer to Comm1 (the result is not examined).
+  void SendFrame(int32_t n);
+  // Waits, processing events, until `flag` is 1 or timeoutMs have passed; returns the flag.
+  uint8_t WaitForFlag(const uint8_t& flag, uint32_t timeoutMs);
+  // Processes events until ms have passed.
+  void Pause(uint32_t ms);
+  // Processes pending events once.
+  void ProcessMessages();
+  // Copies 64 reply data bytes (ReceiveBuffer[4..67]) into ReadData[offset..offset+63].
+  void CopyReplyLine(int offset);
+
+  // Command primitives; true when the tool answered in time.
+  bool ReadFlashLine(int Sector, int Block, int32_t Page, int32_t Line);
+  bool ReadFlashPage(int Sector, int Block, int Page);
+  bool ReadFlashBlock(int Sector, int Block);
+  bool WriteFlashPage(int Sector, int Block, int Page);
+  bool EraseFlashBlock(int Sector, int Block);
+  bool StartFormat();
+  bool ReadDeviceIdentity();
+  bool ReadInfoStatus(int Param);
+  bool ReadEepromChunk(int A, int B);
+  bool WriteEepromChunk(int A, int B);
+  bool ReadBatteryRecord();
+  bool SetBatteryTotal(float Total);
+  bool PingTool();
+
+  // The Utilities page's Stop: marks the request, nothing else.
+  void ButtonStopClick() { StopRequested = 1; }
+
+  // Receives each "Error: " line of a failed page-write pass (the hidden log of flash write errors).
+  std::function<void(const std::string&)> FlashWriteErrorLog;
+
+ private:
+  bool ReadIntoLine(uint8_t code, std::initializer_list<uint8_t> parameters, uint32_t timeoutMs);
+
+  LinkEnvironment& env_;
+  SerialPort* comm1_ = nullptr;
+  bool inRxChar_ = false;
+};
+
+// Two bytes of the battery total in hundredths of an ampere-hour, as SetBatteryTotal sends them.
+std::array<uint8_t, 2> BatteryTotalBytes(float Total);
+
+}  // namespace downsight

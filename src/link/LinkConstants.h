@@ -1,0 +1,64 @@
+#pragma once
+// Sizes, time-outs and command codes of the serial link to the tool, in one place.
+#include <cstdint>
+
+namespace downsight {
+
+constexpr int kTransmitBufferSize = 516;
+constexpr int kReceiveBufferSize = 8208;
+constexpr int kReadDataSize = 8193;
+constexpr int kPageDataSize = 516;
+
+constexpr int kLineSize = 64;
+constexpr int kPageSize = 512;
+constexpr int kBlockSize = 8192;
+constexpr int kLinesPerPage = 8;
+constexpr int kPagesPerBlock = 16;
+constexpr int kBlocksPerSector = 256;
+constexpr int kChunksPerPage = 8;
+
+// Offsets of the reply data inside ReceiveBuffer.
+constexpr int kReplyDataOffset = 4;
+constexpr int kBlockDataOffset = 5;
+constexpr int kBlockFrameLength = 8198;  // 0x37, four header bytes, 8192 data bytes, checksum
+
+constexpr uint8_t kStartByte = 0x37;
+constexpr uint8_t kMarker1 = 0xA8;
+constexpr uint8_t kMarker2 = 0x55;
+constexpr uint8_t kReplyAck = 0xA1;
+constexpr uint8_t kReplyReject = 0xA8;
+
+// Waits in milliseconds.
+constexpr uint32_t kTimeoutShort = 1000;
+constexpr uint32_t kTimeoutRadio = 2000;
+constexpr uint32_t kTimeoutLong = 5000;
+constexpr uint32_t kChunkPauseMs = 50;
+constexpr uint32_t kPageRetryWindowMs = 2000;
+constexpr uint32_t kCoefficientPauseMs = 2000;
+
+// Serial settings of the port to the tool.
+constexpr int kBaudRate = 115200;
+constexpr int kSerialReadBufferSize = 65536;
+constexpr int kMaxPortNumber = 255;
+
+enum CommandCode : uint8_t {
+  CmdIdentify = 0x00,
+  CmdPing = 0x01,
+  CmdReadLiveCounts = 0x02,
+  CmdEraseBlock = 0x04,
+  CmdFormat = 0x08,
+  CmdReadLine = 0x10,
+  CmdWriteChunk = 0x20,
+  CmdReadBlock = 0x40,
+  CmdReadFirmwareVersion = 0x46,
+  CmdReadInfoStatus = 0x47,
+  CmdWriteEeprom = 0x52,
+  CmdReadEeprom = 0x54,
+  CmdWriteCoefficients = 0x5A,
+  CmdReadBattery = 0x5D,
+  CmdSetBattery = 0x5E,
+  CmdResetTool = 0x6E,
+  CmdReadRadioConfig = 0x74,
+};
+
+}  // namespace downsight

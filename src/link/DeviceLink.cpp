@@ -15,7 +15,9 @@ namespace downsight {
 namespace {
 
 // EEPROM frames carry the settings record with its encryption key: only their head is logged.
-bool CarriesSecret(uint8_t code) { return code == CmdWriteEeprom || code == CmdReadEeprom; }
+bool CarriesSecret(uint8_t code) {
+  return code == CmdWriteEeprom || code == CmdReadEeprom;
+}
 
 void LogBytes(const char* what, const uint8_t* data, int n, bool redact) {
   if (!lcLink().isDebugEnabled()) return;
@@ -137,8 +139,8 @@ int32_t DeviceLink::BuildCommandFrame(uint8_t code, std::initializer_list<uint8_
   return FinishCommandFrame(i);
 }
 
-int32_t DeviceLink::BuildDataFrame(uint8_t code, const uint8_t (&parameters)[4], const uint8_t* data,
-                                   int length) {
+int32_t DeviceLink::BuildDataFrame(uint8_t code, const uint8_t (&parameters)[4],
+                                   const uint8_t* data, int length) {
   TransmitBuffer[0] = 0xFF;
   TransmitBuffer[1] = 0xFF;
   TransmitBuffer[2] = kStartByte;
@@ -176,7 +178,9 @@ void DeviceLink::Pause(uint32_t ms) {
   }
 }
 
-void DeviceLink::ProcessMessages() { env_.ProcessMessages(0); }
+void DeviceLink::ProcessMessages() {
+  env_.ProcessMessages(0);
+}
 
 void DeviceLink::CopyReplyLine(int offset) {
   for (int k = 0; k < kLineSize; ++k) ReadData[offset + k] = ReceiveBuffer[kReplyDataOffset + k];
@@ -194,13 +198,15 @@ bool DeviceLink::ReadIntoLine(uint8_t code, std::initializer_list<uint8_t> param
   return ReplyReady == 1;
 }
 
-static uint8_t Low8(int64_t v) { return static_cast<uint8_t>(v & 0xFF); }
+static uint8_t Low8(int64_t v) {
+  return static_cast<uint8_t>(v & 0xFF);
+}
 
 bool DeviceLink::ReadFlashLine(int Sector, int Block, int32_t Page, int32_t Line) {
   const int64_t page = static_cast<int64_t>(Page) + Line / kLinesPerPage;
-  const bool answered = ReadIntoLine(
-      CmdReadLine, {Low8(Sector), Low8(Block), Low8(page), Low8(Line % kLinesPerPage)},
-      kTimeoutShort);
+  const bool answered =
+      ReadIntoLine(CmdReadLine, {Low8(Sector), Low8(Block), Low8(page), Low8(Line % kLinesPerPage)},
+                   kTimeoutShort);
   AckReceived = 0;
   ReplyReady = 0;
   return answered;
@@ -234,8 +240,8 @@ bool DeviceLink::WriteFlashPage(int Sector, int Block, int Page) {
     bool allAnswered = true;
     for (int c = 0; c < kChunksPerPage; ++c) {
       const uint8_t parameters[4] = {Low8(Sector), Low8(Block), Low8(Page), Low8(c)};
-      SendFrame(BuildDataFrame(CmdWriteChunk, parameters, PageData.data() + kLineSize * c,
-                               kLineSize));
+      SendFrame(
+          BuildDataFrame(CmdWriteChunk, parameters, PageData.data() + kLineSize * c, kLineSize));
       Pause(kChunkPauseMs);
       if (ReplyReady == 0) {
         if (FlashWriteErrorLog) {

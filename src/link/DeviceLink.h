@@ -77,7 +77,8 @@ class DeviceLink {
   // The Utilities page's Stop: marks the request, nothing else.
   void ButtonStopClick() { StopRequested = 1; }
 
-  // Receives each "Error: " line of a failed page-write pass (the hidden log of flash write errors).
+  // Receives each "Error: " line of a failed page-write pass (the hidden log of flash write
+  // errors).
   std::function<void(const std::string&)> FlashWriteErrorLog;
 
  private:

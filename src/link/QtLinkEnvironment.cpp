@@ -5,9 +5,13 @@
 
 namespace downsight {
 
-QtLinkEnvironment::QtLinkEnvironment() { clock_.start(); }
+QtLinkEnvironment::QtLinkEnvironment() {
+  clock_.start();
+}
 
-uint32_t QtLinkEnvironment::TickCount() { return static_cast<uint32_t>(clock_.elapsed()); }
+uint32_t QtLinkEnvironment::TickCount() {
+  return static_cast<uint32_t>(clock_.elapsed());
+}
 
 void QtLinkEnvironment::ProcessMessages(uint32_t maxWaitMs) {
   if (maxWaitMs == 0 || QCoreApplication::instance() == nullptr) {

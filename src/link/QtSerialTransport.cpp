@@ -35,7 +35,9 @@ void QtSerialTransport::Close() {
   if (port_.isOpen()) port_.close();
 }
 
-bool QtSerialTransport::IsOpen() const { return port_.isOpen(); }
+bool QtSerialTransport::IsOpen() const {
+  return port_.isOpen();
+}
 
 int64_t QtSerialTransport::Write(const uint8_t* data, size_t length) {
   if (!port_.isOpen()) return -1;
@@ -62,6 +64,8 @@ void QtSerialTransport::SetReceivedHandler(std::function<void(int64_t)> handler)
   handler_ = std::move(handler);
 }
 
-std::string QtSerialTransport::ErrorString() const { return port_.errorString().toStdString(); }
+std::string QtSerialTransport::ErrorString() const {
+  return port_.errorString().toStdString();
+}
 
 }  // namespace downsight

@@ -1,0 +1,188 @@
+// The byte machine of the receive handler, normal and bulk mode, as a table of cases.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FakeLink.h"
+#include "link/DeviceLink.h"
+
+namespace downsight::test {
+namespace {
+
+struct RxCase {
+  const char* name;
+  std::vector<Bytes> events;  // bytes of each received-bytes event, in order
+  bool bulk;
+  int ack;     // AckReceived afterwards
+  int ready;   // ReplyReady afterwards
+  int length;  // ReceiveLength afterwards
+};
+
+Bytes Payload(int n, uint8_t first = 0x10) {
+  Bytes p;
+  for (int i = 0; i < n; ++i) p.push_back(static_cast<uint8_t>(first + i));
+  return p;
+}
+
+std::vector<Bytes> Singles(const Bytes& b) {
+  std::vector<Bytes> out;
+  for (uint8_t x : b) out.push_back({x});
+  return out;
+}
+
+Bytes Corrupt(Bytes b, size_t at) {
+  b[at] ^= 0x40;
+  return b;
+}
+
+Bytes ZeroBlock() {
+  return Bytes(8192, 0x00);
+}
+
+Bytes Slice(const Bytes& b, size_t from, size_t to) {
+  return Bytes(b.begin() + from, b.begin() + to);
+}
+
+class ReceiveHandler : public ::testing::TestWithParam<RxCase> {};
+
+TEST_P(ReceiveHandler, SetsFlagsAsFramesComplete) {
+  const RxCase& c = GetParam();
+  FakeClock clock;
+  FakePort port(clock);
+  DeviceLink link(clock);
+  link.SetComm1(&port);
+  link.PortNumber = 1;
+  link.BulkReceive = c.bulk ? 1 : 0;
+  for (const Bytes& e : c.events) port.Deliver(e);
+  EXPECT_EQ(link.AckReceived, c.ack);
+  EXPECT_EQ(link.ReplyReady, c.ready);
+  EXPECT_EQ(link.ReceiveLength, c.length);
+}
+
+const Bytes kReply = DataReply(Payload(64));  // 69 bytes
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReceiveHandler,
+    ::testing::Values(
+        RxCase{"AckThenReply", {Ack(), kReply}, false, 1, 1, 69},
+        RxCase{"AckAloneSetsOnlyAck", {Ack()}, false, 1, 0, 0},
+        RxCase{"TwoAcksComplete", {Ack(), Ack()}, false, 1, 1, 0},
+        RxCase{"ReplyBeforeAckIsNotReady", {kReply}, false, 0, 0, 69},
+        RxCase{"AckAfterKeptReplyIsNotRecognised", {kReply, Ack()}, false, 0, 0, 74},
+        RxCase{"CorruptReplyClearsBoth", {Ack(), Corrupt(kReply, 20)}, false, 0, 0, 0},
+        RxCase{"NextStartByteAfterCorruptFrame",
+               {Ack(), Corrupt(kReply, 20), Ack(), kReply},
+               false,
+               1,
+               1,
+               69},
+        RxCase{"LeadingBytesDropped", {Hex("FF FF 37 A1 00 01 97")}, false, 1, 0, 0},
+        RxCase{"NoiseBeforeAckDropped", {Hex("00 12 FF A8 55"), Ack(), kReply}, false, 1, 1, 69},
+        RxCase{"RejectAfterAckClearsBoth", {Ack(), Reject()}, false, 0, 0, 0},
+        RxCase{"RejectThenAckAndReplyStillComplete",
+               {Ack(), Reject(), Ack(), kReply},
+               false,
+               1,
+               1,
+               69},
+        RxCase{"SplitIntoSingleBytes", Singles(Concat({Ack(), kReply})), false, 1, 1, 69},
+        RxCase{
+            "AckCodeWithLongerCountIsData", {Ack(), DataReply({0x01, 0x02}, 0xA1)}, false, 1, 1, 7},
+        RxCase{"RejectCodeWithLongerCountIsData",
+               {Ack(), DataReply({0x01, 0x02}, 0xA8)},
+               false,
+               1,
+               1,
+               7},
+        RxCase{"CountZeroCompletesAtFourthByte", {Ack(), Hex("37 05 32 00")}, false, 1, 1, 4},
+        RxCase{"BytesAfterKeptReplyAreAppended", {Ack(), kReply, Ack()}, false, 1, 1, 74},
+        RxCase{"BulkGoodBlockNeedsNoAck", {BlockFrame(ZeroBlock())}, true, 0, 1, 8198},
+        RxCase{"BulkBadBlockClearsAndRestarts", {BlockFrame(ZeroBlock(), false)}, true, 0, 0, 0},
+        RxCase{"BulkAckIsTakenAsBlockBytes", {Ack()}, true, 0, 0, 5},
+        RxCase{
+            "BulkSplitAcrossEvents",
+            {Slice(BlockFrame(ZeroBlock()), 0, 4000), Slice(BlockFrame(ZeroBlock()), 4000, 8198)},
+            true,
+            0,
+            1,
+            8198}),
+    [](const ::testing::TestParamInfo<RxCase>& p) { return std::string(p.param.name); });
+
+TEST(ReceiveHandlerDetails, ReplyDataLieFromByteFour) {
+  FakeClock clock;
+  FakePort port(clock);
+  DeviceLink link(clock);
+  link.SetComm1(&port);
+  link.PortNumber = 1;
+  port.Deliver(Concat({Ack(), DataReply({0xDE, 0xAD, 0xBE})}));
+  EXPECT_EQ(link.ReceiveBuffer[4], 0xDE);
+  EXPECT_EQ(link.ReceiveBuffer[6], 0xBE);
+}
+
+TEST(ReceiveHandlerDetails, PortNumberZeroReadsNothingAndProcessesNoMessages) {
+  FakeClock clock;
+  FakePort port(clock);
+  DeviceLink link(clock);
+  link.SetComm1(&port);
+  link.PortNumber = 0;
+  port.Deliver(Concat({Ack(), Ack()}));
+  EXPECT_EQ(port.BytesAvailable(), 10);
+  EXPECT_EQ(link.ReplyReady, 0);
+  EXPECT_EQ(link.AckReceived, 0);
+  EXPECT_EQ(clock.processCalls, 0);
+}
+
+TEST(ReceiveHandlerDetails, ProcessesMessagesOnceAfterAnEvent) {
+  FakeClock clock;
+  FakePort port(clock);
+  DeviceLink link(clock);
+  link.SetComm1(&port);
+  link.PortNumber = 1;
+  port.Deliver(Ack());
+  EXPECT_EQ(clock.processCalls, 1);
+}
+
+TEST(ReceiveHandlerDetails, FinishingRestartsAssemblyAfterHalfAFrame) {
+  FakeClock clock;
+  FakePort port(clock);
+  DeviceLink link(clock);
+  link.SetComm1(&port);
+  link.PortNumber = 1;
+  port.Deliver(Bytes(kReply.begin(), kReply.begin() + 30));  // time-out left half a frame
+  link.BuildCommandFrame(CmdPing, {0});
+  port.Deliver(Concat({Ack(), Ack()}));
+  EXPECT_EQ(link.ReplyReady, 1);
+}
+
+TEST(ReceiveHandlerDetails, BytesBeyondTheBufferAreDropped) {
+  FakeClock clock;
+  FakePort port(clock);
+  DeviceLink link(clock);
+  link.SetComm1(&port);
+  link.PortNumber = 1;
+  link.BulkReceive = 1;
+  const Bytes block = BlockFrame(Bytes(8192, 0x5A));
+  port.Deliver(Concat({block, Bytes(100, 0x37)}));  // 10 bytes of room after a kept block
+  EXPECT_EQ(link.ReplyReady, 1);
+  EXPECT_EQ(link.ReceiveLength, 8208);
+  EXPECT_EQ(link.ReceiveBuffer[8197], block[8197]);  // the kept block is intact
+  EXPECT_EQ(link.ReceiveBuffer[5], 0x5A);
+  port.Deliver(Bytes(5000, 0x37));
+  EXPECT_EQ(link.ReceiveLength, 8208);
+  EXPECT_EQ(port.BytesAvailable(), 0);
+}
+
+TEST(ReceiveHandlerDetails, ModeIsChosenOncePerEvent) {
+  FakeClock clock;
+  FakePort port(clock);
+  DeviceLink link(clock);
+  link.SetComm1(&port);
+  link.PortNumber = 1;
+  clock.onProcess = [&]() { link.BulkReceive = 1; };  // changes only after the event's bytes
+  port.Deliver(Concat({Ack(), Ack()}));
+  EXPECT_EQ(link.ReplyReady, 1);
+}
+
+}  // namespace
+}  // namespace downsight::test

@@ -112,7 +112,8 @@ std::vector<LaidJob> LayJobs(FlashImage& flash, const std::vector<JobSpec>& jobs
                              const SensorModel& model, const GeneratorOptions& options = {});
 
 // A realistic demo set: well tests with build-up and draw-down phases, a few thousand samples
-// each, starting on consecutive days from 15 December 2026 08:10:00.
-std::vector<JobSpec> SampleJobs(int count);
+// each, starting on consecutive days from 15 December 2026 08:10:00, the start time in the
+// job-start headers when `loraStartTime` is set (a LoRa tool).
+std::vector<JobSpec> SampleJobs(int count, bool loraStartTime = false);
 
 }  // namespace downsight::sim

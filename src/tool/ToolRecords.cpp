@@ -1,0 +1,385 @@
+#include "tool/ToolRecords.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace downsight {
+
+bool IsKnownDeviceType(uint32_t deviceType) {
+  return deviceType == kDeviceZigBee24 || deviceType == kDeviceXBee915 ||
+         deviceType == kDeviceLoRa900;
+}
+
+int SectorCountForMemId(uint32_t memId) {
+  if (memId == 1) return 4;
+  if (memId == 4) return 16;
+  return 2;
+}
+
+std::string SensorTypeText(uint32_t subId) {
+  static const char* const kTexts[] = {"N/A", "Pressure", "RTD", "Flow", "P+T", "P Quartz"};
+  return subId < 6 ? kTexts[subId] : "Unknown";
+}
+
+std::string FrequencyBandText(uint32_t deviceType) {
+  switch (deviceType) {
+    case kDeviceLoRa900:
+      return "900MHz LoRa";
+    case kDeviceXBee915:
+      return "915MHz";
+    case kDeviceZigBee24:
+      return "2.4GHz";
+    default:
+      return "";
+  }
+}
+
+namespace {
+
+std::string HexDigits(uint64_t value, int digits) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%0*llX", digits, static_cast<unsigned long long>(value));
+  return text;
+}
+
+uint16_t U16(const uint8_t* b) {
+  return static_cast<uint16_t>(b[0] | (b[1] << 8));
+}
+uint16_t U16(const int32_t* d, int at) {
+  return static_cast<uint16_t>((d[at] & 0xFF) | ((d[at + 1] & 0xFF) << 8));
+}
+uint8_t U8(const int32_t* d, int at) {
+  return static_cast<uint8_t>(d[at] & 0xFF);
+}
+
+void PutU16(uint8_t* out, uint16_t v) {
+  out[0] = static_cast<uint8_t>(v & 0xFF);
+  out[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void PutF32(uint8_t* out, float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, 4);
+  for (int k = 0; k < 4; ++k) out[k] = static_cast<uint8_t>(bits >> (8 * k));
+}
+
+float F32(const int32_t* d, int at) {
+  uint32_t bits = 0;
+  for (int k = 0; k < 4; ++k) bits |= static_cast<uint32_t>(d[at + k] & 0xFF) << (8 * k);
+  float v;
+  std::memcpy(&v, &bits, 4);
+  return v;
+}
+
+// Byte k is the low eight bits of the value divided by 256^k, truncated toward zero.
+void PutWakeUp(uint8_t* out, int32_t v) {
+  int64_t divisor = 1;
+  for (int k = 0; k < 4; ++k, divisor *= 256) out[k] = static_cast<uint8_t>((v / divisor) & 0xFF);
+}
+
+int32_t I32(const int32_t* d, int at) {
+  uint32_t bits = 0;
+  for (int k = 0; k < 4; ++k) bits |= static_cast<uint32_t>(d[at + k] & 0xFF) << (8 * k);
+  return static_cast<int32_t>(bits);
+}
+
+std::string EnabledText(uint8_t b, bool otherIsDisabled) {
+  if (b == 1) return "enabled";
+  if (b == 0 || otherIsDisabled) return "disabled";
+  return "";
+}
+
+}  // namespace
+
+std::string Hex2(uint32_t value) {
+  return HexDigits(value & 0xFF, 2);
+}
+
+const char* const kInfoFieldNames[kInfoFieldCount] = {
+    "EditSN",     "EditPrRating", "EditTpRating", "EditLabelMemCapacity", "EditHousing",
+    "EditTranny", "EditMaxCalP",  "EditMaxCalT",  "EditCalDate",          "EditFrequency"};
+const bool kInfoFieldStores0xFF[kInfoFieldCount] = {false, false, false, true,  true,
+                                                    true,  false, false, false, false};
+
+std::string TrimText(const std::string& text) {
+  size_t begin = 0, end = text.size();
+  auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  while (begin < end && blank(text[begin])) ++begin;
+  while (end > begin && blank(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+InfoPageResult BuildToolInfoPage(const std::array<std::string, kInfoFieldCount>& fields,
+                                 std::array<uint8_t, 512>& page) {
+  InfoPageResult result;
+  std::array<std::string, kInfoFieldCount> trimmed;
+  for (int i = 0; i < kInfoFieldCount; ++i) {
+    trimmed[i] = TrimText(fields[i]);
+    if (trimmed[i].empty() || trimmed[i].size() > static_cast<size_t>(kInfoFieldSize)) {
+      result.failedField = i;
+      result.tooLong = !trimmed[i].empty();
+      return result;
+    }
+  }
+  page.fill(0);
+  for (int i = 0; i < kInfoFieldCount; ++i) {
+    uint8_t* field = page.data() + kInfoFieldOffset + kInfoFieldSize * i;
+    for (size_t j = 0; j < trimmed[i].size(); ++j) {
+      const uint8_t c = static_cast<uint8_t>(trimmed[i][j]);
+      if (c == 0xFF && !kInfoFieldStores0xFF[i]) continue;  // the zero stays in its place
+      field[j] = c;
+    }
+  }
+  result.ok = true;
+  return result;
+}
+
+std::string DecodeInfoField(const int32_t* blockData, int field) {
+  std::string text;
+  const int at = kInfoFieldOffset + kInfoFieldSize * field;
+  for (int j = 0; j < kInfoFieldSize; ++j) {
+    const uint8_t c = U8(blockData, at + j);
+    if (c != 0) text.push_back(static_cast<char>(c));
+  }
+  return text;
+}
+
+std::string DecodeComments(const int32_t* blockData) {
+  std::string text;
+  for (int j = 0; j < kCommentMaxBytes; ++j) {
+    const uint8_t c = U8(blockData, kCommentOffset + j);
+    if (c == 0xFF) break;
+    text.push_back(static_cast<char>(c));
+  }
+  return text;
+}
+
+std::vector<std::pair<int, std::array<uint8_t, 512>>> CommentPages(const std::string& text) {
+  std::vector<std::pair<int, std::array<uint8_t, 512>>> pages;
+  const size_t n = std::min(text.size(), static_cast<size_t>(kCommentMaxBytes));
+  for (int p = kCommentFirstPage; (p - kCommentFirstPage) * 512u < n; ++p) {
+    std::array<uint8_t, 512> page;
+    page.fill(0xFF);
+    const size_t base = static_cast<size_t>(p - kCommentFirstPage) * 512;
+    for (size_t j = 0; j < 512 && base + j < n; ++j) page[j] = static_cast<uint8_t>(text[base + j]);
+    pages.emplace_back(p, page);
+  }
+  return pages;
+}
+
+bool UsesXBeeLayout(uint32_t deviceType) {
+  return deviceType == kDeviceXBee915 || deviceType == kDeviceLoRa900;
+}
+
+std::array<uint8_t, 64> EncodeToolSettings(const TToolSettings& s, uint32_t deviceType) {
+  std::array<uint8_t, 64> r;
+  r.fill(0xFF);
+  PutU16(&r[0], s.SerialNumber);
+  r[2] = s.SensorType;
+  r[3] = s.SensorUnit;
+  r[4] = s.Reserved;
+  PutF32(&r[5], s.Reserved1);
+  PutF32(&r[9], s.Reserved2);
+  PutF32(&r[13], s.AtmosphericPressure);
+  PutU16(&r[17], s.LoraModeCode);
+  if (UsesXBeeLayout(deviceType)) {
+    PutWakeUp(&r[19], s.WakeUpPeriod);
+    PutU16(&r[23], s.TransmitInterval);
+    r[25] = s.PreambleId;
+    PutU16(&r[26], s.XBeeNetworkId);
+    r[28] = s.PowerLevel;
+    PutU16(&r[29], s.DefaultDuration);
+    r[31] = static_cast<uint8_t>(s.DefaultSampleRate & 0xFF);
+    r[32] = 0;
+    r[33] = 0;
+  } else {
+    PutU16(&r[19], s.SampleRate);
+    PutWakeUp(&r[21], s.WakeUpPeriod);
+    PutU16(&r[25], s.TransmitInterval);
+    PutU16(&r[27], s.NetworkId);
+    PutU16(&r[29], s.PanId);
+    PutU16(&r[31], s.CoordinatorAddress);
+    r[33] = s.RadioChannel;
+  }
+  r[34] = s.EncryptionEnabled;
+  std::copy(s.EncryptionKey.begin(), s.EncryptionKey.end(), r.begin() + 35);
+  return r;
+}
+
+uint16_t DecodeToolSettings(const int32_t* d, uint32_t deviceType, TToolSettings& s) {
+  s.SensorType = U8(d, 2);
+  s.SensorUnit = U8(d, 3);
+  s.Reserved = U8(d, 4);
+  s.Reserved1 = F32(d, 5);
+  s.Reserved2 = F32(d, 9);
+  s.AtmosphericPressure = F32(d, 13);
+  s.LoraModeCode = U16(d, 17);
+  if (UsesXBeeLayout(deviceType)) {
+    s.WakeUpPeriod = I32(d, 19);
+    s.TransmitInterval = U16(d, 23);
+    s.PreambleId = U8(d, 25);
+    s.XBeeNetworkId = U16(d, 26);
+    s.PowerLevel = U8(d, 28);
+    s.DefaultDuration = U16(d, 29);
+    s.DefaultSampleRate = U8(d, 31);
+  } else {
+    s.SampleRate = U16(d, 19);
+    s.WakeUpPeriod = I32(d, 21);
+    s.TransmitInterval = U16(d, 25);
+    s.NetworkId = U16(d, 27);
+    s.PanId = U16(d, 29);
+    s.CoordinatorAddress = U16(d, 31);
+    s.RadioChannel = U8(d, 33);
+  }
+  s.EncryptionEnabled = U8(d, 34);
+  for (int k = 0; k < 16; ++k) s.EncryptionKey[k] = U8(d, 35 + k);
+  return U16(d, 0);
+}
+
+uint16_t DefaultDurationQuarterHours(double hours) {
+  if (std::isnan(hours)) hours = 1;
+  return static_cast<uint16_t>(4.0 * std::clamp(hours, 1.0, 2880.0));
+}
+
+uint16_t DefaultSampleRateSeconds(double seconds) {
+  if (std::isnan(seconds)) seconds = 1;
+  return static_cast<uint16_t>(std::clamp(seconds, 1.0, 60.0));
+}
+
+std::array<uint8_t, 16> EncryptionKeyBytes(const std::string& key) {
+  std::array<uint8_t, 16> bytes{};
+  for (size_t k = 0; k < 16 && k < key.size(); ++k) bytes[k] = static_cast<uint8_t>(key[k]);
+  return bytes;
+}
+
+std::string EncryptionKeyText(const std::array<uint8_t, 16>& key) {
+  std::string text;
+  for (uint8_t c : key)
+    if (c != 0) text.push_back(static_cast<char>(c));
+  return text;
+}
+
+std::string AtmosphericText(float psi, char decimalSeparator) {
+  char text[48];
+  const double v = psi;
+  if (!std::isfinite(v)) return "NAN";
+  if (std::fabs(v) >= 999.5) {
+    std::snprintf(text, sizeof text, "%.2E", v);  // more integer digits than the precision
+  } else {
+    char rounded[32];
+    std::snprintf(rounded, sizeof rounded, "%.3g", v);
+    std::snprintf(text, sizeof text, "%.2f", std::strtod(rounded, nullptr));
+  }
+  std::string s = text;
+  std::replace(s.begin(), s.end(), '.', decimalSeparator);
+  return s;
+}
+
+uint16_t LoraModeToIndex(uint16_t code) {
+  return code == 3 ? 1 : 0;
+}
+uint16_t IndexToLoraMode(int32_t index) {
+  return index == 1 ? 3 : 1;
+}
+uint16_t LoraPowerToIndex(uint16_t code) {
+  switch (code) {
+    case 16:
+      return 0;
+    case 18:
+      return 1;
+    case 20:
+      return 2;
+    default:
+      return 3;
+  }
+}
+uint16_t IndexToLoraPower(int32_t index) {
+  switch (index) {
+    case 0:
+      return 16;
+    case 1:
+      return 18;
+    case 2:
+      return 20;
+    default:
+      return 22;
+  }
+}
+
+std::vector<std::pair<std::string, std::string>> RadioConfigTexts(uint32_t deviceType,
+                                                                  const uint8_t* b) {
+  std::vector<std::pair<std::string, std::string>> t;
+  auto dec = [](uint32_t v) { return std::to_string(v); };
+  if (deviceType == kDeviceLoRa900) {
+    t = {{"EditLoraInfoRadioChannel", dec(b[4])},
+         {"EditLoraInfoLoraMode", dec(b[5])},
+         {"EditLoraInfoSyncword", HexDigits(U16(b + 6), 4)},
+         {"EditLoraInfoPowerLevel", dec(b[8])}};
+  } else if (deviceType == kDeviceXBee915) {
+    std::string serial;
+    for (int i = 18; i >= 11; --i) serial += Hex2(b[i]);
+    std::string node;
+    for (int i = 20; i <= 24 && b[i] != 0; ++i) node.push_back(static_cast<char>(b[i]));
+    const uint32_t typeId = static_cast<uint32_t>(b[28]) | (static_cast<uint32_t>(b[29]) << 8) |
+                            (static_cast<uint32_t>(b[30]) << 16) |
+                            (static_cast<uint32_t>(b[31]) << 24);
+    t = {{"EditXBEEPreambleIDRead", Hex2(b[4])},
+         {"EditXBEENetworkIDRead", HexDigits(U16(b + 5), 4)},
+         {"EditBroadcastMultiTransmitsRead", Hex2(b[7])},
+         {"EditXBEEPowerLevelRead", Hex2(b[8])},
+         {"EditUnicaseRetriesRead", Hex2(b[9])},
+         {"EditNetworkHopsRead", Hex2(b[10])},
+         {"EditSerialNumberRead", serial},
+         {"EditTransmitOptionsRead", Hex2(b[19])},
+         {"EditNodeIdentifierRead", node},
+         {"EditSleepModeRead", Hex2(b[25])},
+         {"EditAPIEnabledRead", EnabledText(b[26], true)},
+         {"EditBaudRateRead", b[27] == 7 ? "115200" : "ERROR:" + Hex2(b[27])},
+         {"EditDeviceTypeIdentifierRead", HexDigits(typeId, 8)}};
+  } else if (deviceType == kDeviceZigBee24) {
+    t = {{"EditZigBeeChannel", dec(b[4])},
+         {"EditPAN_ID", dec(U16(b + 5))},
+         {"EditSourceAddress", dec(U16(b + 7))},
+         {"EditCoordinatorEnable", EnabledText(b[9], false)},
+         {"EditEncryptionEnable", EnabledText(b[10], false)},
+         {"EditMACMode", dec(b[11])},
+         {"EditRandomDelay", dec(b[12])},
+         {"EditSleepMode", dec(b[13])},
+         {"EditTimebeforeSleep", dec(U16(b + 14))},
+         {"EditSleepPeriod", dec(U16(b + 16))},
+         {"EditAPIEnable", EnabledText(b[18], false)},
+         {"BaudRate", b[19] == 7 ? "115200" : ""}};
+  }
+  return t;
+}
+
+const std::vector<std::string>& RadioReadoutEditNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> all;
+    uint8_t zero[64] = {};
+    for (uint32_t type : {kDeviceLoRa900, kDeviceXBee915, kDeviceZigBee24})
+      for (auto& field : RadioConfigTexts(type, zero)) all.push_back(field.first);
+    return all;
+  }();
+  return names;
+}
+
+std::string HundredthsText(uint16_t value, char decimalSeparator) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%u%c%02u", value / 100u, decimalSeparator, value % 100u);
+  return text;
+}
+
+BatteryTexts DecodeBatteryRecord(const int32_t* d, char sep) {
+  BatteryTexts t;
+  t.total = HundredthsText(U16(d, 0), sep);
+  t.used = HundredthsText(U16(d, 2), sep);
+  t.remaining = HundredthsText(U16(d, 4), sep);
+  t.voltage = HundredthsText(U16(d, 6), sep);
+  t.temperature = std::to_string(static_cast<int8_t>(U8(d, 8)));
+  return t;
+}
+
+}  // namespace downsight

@@ -1,0 +1,127 @@
+#pragma once
+// The records the tool keeps about itself: the information page and comments of the tool
+// information block, the 64-byte settings record, the radio-module read-out, the battery record.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace downsight {
+
+constexpr uint8_t kDeviceZigBee24 = 0x24;
+constexpr uint8_t kDeviceXBee915 = 0x25;
+constexpr uint8_t kDeviceLoRa900 = 0x29;
+constexpr uint16_t kNoToolInformation = 0xFFFF;
+
+bool IsKnownDeviceType(uint32_t deviceType);
+// Sectors of flash by memory id: 4 for id 1, 16 for id 4, else 2.
+int SectorCountForMemId(uint32_t memId);
+// The text of a sensor type code ("N/A", "Pressure", ... "Unknown").
+std::string SensorTypeText(uint32_t subId);
+// Default frequency band text of a device type ("" for an unknown type).
+std::string FrequencyBandText(uint32_t deviceType);
+
+// Two upper-case hexadecimal digits.
+std::string Hex2(uint32_t value);
+
+// ---- Tool information block (sector 0, block 3) ----
+constexpr int kInfoFieldCount = 10;
+constexpr int kInfoFieldSize = 20;
+constexpr int kInfoFieldOffset = 20;
+constexpr int kCommentFirstPage = 4;
+constexpr int kCommentPageCount = 12;
+constexpr int kCommentMaxBytes = kCommentPageCount * 512;  // 6144
+constexpr int kCommentOffset = kCommentFirstPage * 512;    // 2048 within the block
+
+// Field order of the information page; `kInfoFieldStores0xFF` tells the three fields that keep
+// 0xFF.
+extern const char* const kInfoFieldNames[kInfoFieldCount];
+extern const bool kInfoFieldStores0xFF[kInfoFieldCount];
+
+// Leading and trailing blanks and control characters removed.
+std::string TrimText(const std::string& text);
+
+struct InfoPageResult {
+  bool ok = false;
+  int failedField = -1;  // index into the field order
+  bool tooLong = false;  // the field's text does not fit its 20 bytes (else it was empty)
+};
+// Lays out page 0 from the ten texts (8-bit characters), each trimmed; refuses an empty text or one
+// longer than its field, before anything is laid out.
+InfoPageResult BuildToolInfoPage(const std::array<std::string, kInfoFieldCount>& fields,
+                                 std::array<uint8_t, 512>& page);
+// A field read back: its 20 bytes with every zero byte dropped.
+std::string DecodeInfoField(const int32_t* blockData, int field);
+// The comments from byte 2048 of the block up to the first 0xFF or 6144 bytes.
+std::string DecodeComments(const int32_t* blockData);
+// Comment pages to write: page p (4..15) with its 512 bytes, the last one filled up with 0xFF.
+std::vector<std::pair<int, std::array<uint8_t, 512>>> CommentPages(const std::string& text);
+
+// ---- Settings record (EEPROM chunk (0, 0)) ----
+struct TToolSettings {
+  uint16_t SerialNumber = 0;
+  uint8_t SensorType = 0;
+  uint8_t SensorUnit = 0;
+  uint8_t Reserved = 0;
+  float Reserved1 = 0, Reserved2 = 0;
+  float AtmosphericPressure = 0;  // psi
+  uint16_t LoraModeCode = 0;
+  uint16_t SampleRate = 0;
+  int32_t WakeUpPeriod = 0;
+  uint16_t TransmitInterval = 0;
+  uint16_t NetworkId = 0;  // ZigBee24 layout
+  uint16_t PanId = 0;
+  uint16_t CoordinatorAddress = 0;
+  uint8_t RadioChannel = 0;
+  uint8_t PreambleId = 0;
+  uint16_t XBeeNetworkId = 0;  // XBee915 / LoRa900 layout
+  uint8_t PowerLevel = 0;
+  uint8_t EncryptionEnabled = 0;
+  std::array<uint8_t, 16> EncryptionKey{};
+  uint16_t DefaultSampleRate = 0;
+  uint16_t DefaultDuration = 0;  // quarter hours
+};
+
+constexpr uint16_t kZigBeePanId = 0x2010;
+// True for the XBee915 / LoRa900 layout of bytes 19..33.
+bool UsesXBeeLayout(uint32_t deviceType);
+// The 64 record bytes; bytes 51..63 are 0xFF.
+std::array<uint8_t, 64> EncodeToolSettings(const TToolSettings& s, uint32_t deviceType);
+// Decodes the record into `s`: every member but SerialNumber (returned), the members of the
+// tool's layout, and the encryption flag and key; members of the other layout are kept.
+uint16_t DecodeToolSettings(const int32_t* data, uint32_t deviceType, TToolSettings& s);
+// Quarter hours of a default duration in hours, clamped to 1..2880 hours.
+uint16_t DefaultDurationQuarterHours(double hours);
+// Whole seconds of a default sample rate, clamped to 1..60.
+uint16_t DefaultSampleRateSeconds(double seconds);
+// The encryption key bytes: the first 16 characters, padded with zero bytes.
+std::array<uint8_t, 16> EncryptionKeyBytes(const std::string& key);
+// The key as the edit shows it: the 16 bytes with zero bytes dropped.
+std::string EncryptionKeyText(const std::array<uint8_t, 16>& key);
+// The atmospheric pressure as shown: two decimals after rounding to three significant digits.
+std::string AtmosphericText(float psi, char decimalSeparator = '.');
+
+// ---- Radio module ----
+uint16_t LoraModeToIndex(uint16_t code);
+uint16_t IndexToLoraMode(int32_t index);
+uint16_t LoraPowerToIndex(uint16_t code);
+uint16_t IndexToLoraPower(int32_t index);
+
+// The read-out edits of the module's group box and their texts, from the whole reply frame
+// (data from byte 4). Empty for an unknown device type.
+std::vector<std::pair<std::string, std::string>> RadioConfigTexts(uint32_t deviceType,
+                                                                  const uint8_t* replyFrame);
+// The names of all 29 read-out edits.
+const std::vector<std::string>& RadioReadoutEditNames();
+
+// ---- Battery record ----
+struct BatteryTexts {
+  std::string total, used, remaining, voltage, temperature;
+};
+BatteryTexts DecodeBatteryRecord(const int32_t* data, char decimalSeparator = '.');
+// Hundredths shown with two decimals: 1234 -> "12.34".
+std::string HundredthsText(uint16_t value, char decimalSeparator = '.');
+constexpr double kMaxBatteryTotal = 655.35;
+
+}  // namespace downsight

@@ -1,0 +1,69 @@
+#include "tool/ToolIdentification.h"
+
+namespace downsight {
+
+ToolReadResult ReadToolInformation(DeviceLink& link, ToolIdentity& identity,
+                                   TToolSettings& settings) {
+  ToolReadResult r;
+  if (link.Comm1() != nullptr) link.Comm1()->DiscardInput();
+
+  link.SendFrame(link.BuildCommandFrame(CmdReadFirmwareVersion, {0, 0, 0, 0}));
+  if (link.WaitForFlag(link.ReplyReady, kTimeoutShort) == 1) {
+    link.CopyReplyLine(0);
+    for (int k = 0; k < kLineSize; ++k) {
+      const uint8_t c = link.ReceiveBuffer[kReplyDataOffset + k];
+      if (c != 0) r.firmware.push_back(static_cast<char>(c));
+    }
+  } else {
+    r.firmware = "UNKNOWN";
+  }
+
+  r.identityAnswered = link.ReadDeviceIdentity();
+  if (r.identityAnswered) {
+    for (int k = 0; k < 4; ++k) {
+      r.identity[k] = link.ReceiveBuffer[kReplyDataOffset + k];
+      link.ReadData[k] = r.identity[k];
+    }
+  }
+  identity.DeviceType = r.identity[0];
+  identity.MemID = r.identity[1];
+  identity.SubID = r.identity[2];
+  identity.PolynomialOrder = kPolynomialOrder;
+  identity.SectorCount = SectorCountForMemId(identity.MemID);
+
+  link.ReadInfoStatus(1);
+  r.presence = static_cast<uint16_t>(link.ReadData[1] * 256 + link.ReadData[0]);
+
+  r.infoBlockAnswered = link.ReadFlashBlock(0, 3);
+  if (r.infoBlockAnswered && r.presence != kNoToolInformation) {
+    for (int i = 0; i < kInfoFieldCount; ++i)
+      r.infoFields[i] = DecodeInfoField(link.ReadData.data(), i);
+    r.comments = DecodeComments(link.ReadData.data());
+  }
+
+  r.settingsAnswered = link.ReadEepromChunk(0, 0);
+  if (r.settingsAnswered)
+    r.serialNumber = DecodeToolSettings(link.ReadData.data(), identity.DeviceType, settings);
+  return r;
+}
+
+bool SendRadioConfigRequest(DeviceLink& link, uint32_t deviceType, uint8_t mode) {
+  if (!IsKnownDeviceType(deviceType)) return false;
+  link.SendFrame(link.BuildCommandFrame(CmdReadRadioConfig, {0, 0, 0, mode}));
+  return link.WaitForFlag(link.ReplyReady, kTimeoutRadio) == 1;
+}
+
+std::string PortNotFoundMessage(int languageIndex) {
+  switch (languageIndex) {
+    case 0:
+      return "Cannot find sensor connected to SERIAL port - is serial device connected?";
+    case 1:
+      return "No encuentra la Herranienta conectada al Puerto Serial";
+    case 2:
+      return "Cannot find sensor connected to comm port";
+    default:
+      return "";
+  }
+}
+
+}  // namespace downsight

@@ -9,6 +9,7 @@
 
 #include "CalibrationFile.h"
 #include "JobGenerator.h"
+#include "calibration/PolynomialCalibrator_unit.h"
 
 namespace downsight::sim {
 namespace {
@@ -166,6 +167,49 @@ TEST(JobsCoefficientBlock, TextWithoutPointsOrTooLongLeavesThePackedSetsErased) 
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(block + 1), stored),
               text.substr(0, stored));
     for (size_t k = stored + 1; k < 8192; ++k) ASSERT_EQ(block[k], 0xFF) << k;
+  }
+}
+
+}  // namespace
+}  // namespace downsight::sim
+
+namespace downsight::sim {
+namespace {
+
+// The application's calibrator, fitted from the written file, converts the counts of the
+// generated samples back to the profile's values, and its coefficients are those packed into the
+// coefficient block.
+TEST(JobsCalibrationFile, ApplicationCalibratorFittedFromTheFileRecoversTheSamples) {
+  for (const SensorModel& model : {SensorModel::Standard(), SensorModel::QuartzPressure()}) {
+    const std::string path = ::testing::TempDir() + "jobs_application_fit.dat";
+    std::string error;
+    ASSERT_TRUE(WriteCalibrationDatFile(path, model, &error)) << error;
+    downsight::TPolynomialCalibrator calibrator;
+    ASSERT_TRUE(calibrator.SetUpFromDatFile(path, 4, 4, 4, 4)) << calibrator.LastError();
+    std::remove(path.c_str());
+
+    for (double psi : {14.7, 1234.5, 5000.0, 9876.5}) {
+      for (double degC : {3.0, 25.0, 88.8, 149.0}) {
+        const SampleCounts counts = model.Sample(psi, degC);
+        const double a = counts.pressure * static_cast<double>(model.countFactor);
+        const double b = counts.temperature * static_cast<double>(model.countFactor);
+        EXPECT_NEAR(calibrator.GetPressure(a, b), psi, 0.01) << psi << " " << degC;
+        EXPECT_NEAR(calibrator.GetTemperature(a, b), degC, 0.001) << psi << " " << degC;
+      }
+    }
+
+    CalibrationFit fit;
+    ASSERT_TRUE(FitCalibration(CalibrationPoints(model), &fit));
+    EXPECT_EQ(fit.pressure.offsetA, calibrator.CalInfo.CFF.OffsetA);
+    EXPECT_EQ(fit.pressure.offsetB, calibrator.CalInfo.CFF.OffsetB);
+    for (int k = 0; k < 25; ++k) {
+      const long double mine = fit.pressure.coefficients[k];
+      const long double theirs = calibrator.CalInfo.CFF.Coefficients[k];
+      EXPECT_NEAR(double(mine), double(theirs), 1e-6 * std::fabs(double(theirs)) + 1e-30) << k;
+      const long double mineT = fit.temperature.coefficients[k];
+      const long double theirsT = calibrator.CalInfo.CFT.Coefficients[k];
+      EXPECT_NEAR(double(mineT), double(theirsT), 1e-6 * std::fabs(double(theirsT)) + 1e-30) << k;
+    }
   }
 }
 

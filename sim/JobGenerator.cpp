@@ -12,6 +12,7 @@ constexpr int kLineSize = 64;
 constexpr int kBitmapBytes = 32;
 constexpr int kReservedBlocks = 4;  // sector 0: bad-block table, coefficients, program, info
 constexpr double kSecondsPerHour = 3600.0;
+constexpr uint64_t kGlitchJump = 1000;  // seconds a glitched time lies off its line
 
 bool IsReserved(int sector, int block) {
   return sector == 0 && block < kReservedBlocks;
@@ -90,9 +91,17 @@ void LayBlock(uint8_t* data, const JobSpec& job, int k, int samplesInJob,
     if (glitch.block != k || glitch.line < 1 || glitch.line * 8 > kRecordsPerBlock) continue;
     const int r = glitch.line * 8;
     if (r > count || Contains(job.emptySamples, first + r - 1)) continue;
-    const uint32_t trueTime = static_cast<uint32_t>(SampleSeconds(job, first + r - 1) & 0xFFFF);
-    const uint32_t time = glitch.time >= 0 ? static_cast<uint32_t>(glitch.time) & 0xFFFF
-                                           : (trueTime + 0x8000) & 0xFFFF;
+    const int sample = first + r - 1;
+    uint32_t time = static_cast<uint32_t>(glitch.time) & 0xFFFF;
+    if (glitch.time < 0) {
+      // Beyond the time four records later while that one has not wrapped, else backwards from
+      // the record before: either breaks the line's step the way a logging glitch does.
+      const uint64_t later = SampleSeconds(job, sample + 4) + kGlitchJump;
+      const bool forward = (later >> 16) == (SampleSeconds(job, sample) >> 16);
+      time = forward
+                 ? static_cast<uint32_t>(later & 0xFFFF)
+                 : static_cast<uint32_t>((SampleSeconds(job, sample - 1) - kGlitchJump) & 0xFFFF);
+    }
     PutBigEndian(data + r * kRecordSize, time, 2);
   }
 }

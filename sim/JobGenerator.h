@@ -35,7 +35,9 @@ struct ProfilePoint {
 
 // A line whose first record's time is corrupted, as a glitch of the tool's logging leaves it.
 // `block` counts the job's blocks from 0, `line` is 1..127 (record 8 × line of the block).
-// The time written is `time`, or when negative the true time + 0x8000 modulo 65536.
+// The time written is `time`, or when negative: the time of the record four later + 1000 s, or,
+// when that would wrap the 16-bit time, the time of the record before − 1000 s (modulo 65536).
+// With a steady step of less than about 3 hours either is a line that the download drops.
 struct LineGlitch {
   int block = 0;
   int line = 1;

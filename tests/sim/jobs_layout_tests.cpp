@@ -253,22 +253,16 @@ TEST(JobsFaults, DamagedHeaderGlitchOutOfRangeAndEmptySamples) {
   InitializeMemory(flash);
   JobSpec job = Job(2 * 1023, 10.0);
   job.damagedHeaders = {{1, 0x12}};
-  job.glitches = {{0, 1, -1}, {0, 2, 60000}, {1, 127, -1}};
+  job.glitches = {{0, 2, 60000}};
   job.outOfRange = {{20, -100.0, -100.0}};
   job.emptySamples = {30};
   const SensorModel model = SensorModel::Standard();
   ASSERT_EQ(GenerateJobs(flash, {job}, model), 1);
 
   EXPECT_EQ(Record(flash, 0, 5, 0), (Bytes{0x12, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF}));
-  // Record 8 holds sample 7 at 70 s: 70 + 0x8000 = 0x8046.
-  EXPECT_EQ(Record(flash, 0, 4, 8)[0], 0x80);
-  EXPECT_EQ(Record(flash, 0, 4, 8)[1], 0x46);
-  EXPECT_EQ(Record(flash, 0, 4, 9)[1], 80);     // the rest of the line keeps its times
   EXPECT_EQ(Record(flash, 0, 4, 16)[0], 0xEA);  // 60000
   EXPECT_EQ(Record(flash, 0, 4, 16)[1], 0x60);
-  // Block 1, record 1016: sample 2038 at 20380 s = 0x4F9C, glitched to 0xCF9C.
-  EXPECT_EQ(Record(flash, 0, 5, 1016)[0], 0xCF);
-  EXPECT_EQ(Record(flash, 0, 5, 1016)[1], 0x9C);
+  EXPECT_EQ(Record(flash, 0, 4, 17)[1], 160);  // the rest of the line keeps its times
 
   const SampleCounts bad = model.Sample(-100.0, -100.0);
   const Bytes record = Record(flash, 0, 4, 21);
@@ -277,6 +271,32 @@ TEST(JobsFaults, DamagedHeaderGlitchOutOfRangeAndEmptySamples) {
   EXPECT_EQ(static_cast<uint32_t>((record[5] << 16) | (record[6] << 8) | record[7]),
             bad.temperature);
   EXPECT_EQ(Record(flash, 0, 4, 31), kEmptyRecord);
+}
+
+TEST(JobsFaults, GlitchedTimeBreaksTheStepOfItsLine) {
+  struct Case {
+    double first, interval;
+    int block, line;
+    int time;  // written into record 8 × line
+  };
+  const Case cases[] = {
+      {0, 10, 0, 1, 1110},       // sample 7 at 70 s: sample 11 at 110 s + 1000
+      {0, 10, 1, 127, 21420},    // sample 2038 at 20380 s: 20420 + 1000
+      {64500, 10, 0, 1, 63560},  // 64610 + 1000 would wrap: sample 6 at 64560 − 1000
+      {65460, 10, 0, 1, 64520},  // sample 11 wraps: sample 6 at 65520 − 1000
+      {65470, 10, 0, 1, 1044},   // sample 7 has wrapped to 4: sample 11 at 44 + 1000
+  };
+  for (const Case& c : cases) {
+    FlashImage flash(2);
+    InitializeMemory(flash);
+    JobSpec job = Job(2 * 1023, c.interval);
+    job.firstSampleSeconds = c.first;
+    job.glitches = {{c.block, c.line, -1}};
+    ASSERT_EQ(GenerateJobs(flash, {job}, ConstantModel()), 1);
+    const Bytes record = Record(flash, 0, 4 + c.block, 8 * c.line);
+    EXPECT_EQ((record[0] << 8) | record[1], c.time) << c.first << " " << c.line;
+    EXPECT_EQ(Bytes(record.begin() + 2, record.end()), (Bytes{0x12, 0x34, 0x56, 0xAB, 0xCD, 0xEF}));
+  }
 }
 
 TEST(JobsSampleSet, SampleJobsStartOnConsecutiveDaysWithinTheCalibrationRange) {

@@ -52,10 +52,10 @@ bool ParseNumber(std::string field, double* value) {
 
 // The calibration points of a file's text as the application's fit reads them: lines after the
 // fourth, blank ones skipped, four comma-separated numbers each, at most 310.
-bool ParsePoints(const std::string& text, std::vector<CalibrationPoint>* points) {
+bool ParsePoints(const std::string& text, std::vector<DatPoint>* points) {
   size_t pos = 0;
   int lineNumber = 0;
-  while (pos < text.size() && points->size() < static_cast<size_t>(kMaxCalibrationPoints)) {
+  while (pos < text.size() && points->size() < static_cast<size_t>(kMaxDatPoints)) {
     size_t end = text.find('\n', pos);
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(pos, end - pos);
@@ -152,8 +152,8 @@ void PutFloat(uint8_t* out, float value) {
 
 }  // namespace
 
-std::vector<CalibrationPoint> CalibrationPoints(const SensorModel& model,
-                                                const CalibrationFileOptions& options) {
+std::vector<DatPoint> CalibrationPoints(const SensorModel& model,
+                                        const CalibrationFileOptions& options) {
   const std::vector<double> pressures =
       options.pressures.empty() ? EvenSteps(model.minPsi, model.maxPsi, kDefaultPressureSteps)
                                 : options.pressures;
@@ -161,7 +161,7 @@ std::vector<CalibrationPoint> CalibrationPoints(const SensorModel& model,
       options.temperatures.empty()
           ? EvenSteps(model.minDegC, model.maxDegC, kDefaultTemperatureSteps)
           : options.temperatures;
-  std::vector<CalibrationPoint> points;
+  std::vector<DatPoint> points;
   for (double degC : temperatures) {
     for (double psi : pressures) {
       const SampleCounts counts = model.CalibrationCounts(psi, degC);
@@ -174,8 +174,8 @@ std::vector<CalibrationPoint> CalibrationPoints(const SensorModel& model,
 
 std::string CalibrationDatText(const SensorModel& model, const CalibrationFileOptions& options,
                                std::string* error) {
-  const std::vector<CalibrationPoint> points = CalibrationPoints(model, options);
-  if (points.size() > static_cast<size_t>(kMaxCalibrationPoints)) {
+  const std::vector<DatPoint> points = CalibrationPoints(model, options);
+  if (points.size() > static_cast<size_t>(kMaxDatPoints)) {
     if (error) *error = "too many calibration points: " + std::to_string(points.size());
     return {};
   }
@@ -184,7 +184,7 @@ std::string CalibrationDatText(const SensorModel& model, const CalibrationFileOp
   text += "Serial Number," + options.serialNumber + nl;
   text += "Sensor," + options.sensorName + nl;
   text += "Pressure (psi),Temperature (C),Pressure Counts,Temperature Counts" + nl;
-  for (const CalibrationPoint& point : points) {
+  for (const DatPoint& point : points) {
     text += FormatReference(point.psi) + "," + FormatReference(point.degC) + "," +
             std::to_string(static_cast<uint32_t>(point.pressureCount)) + "," +
             std::to_string(static_cast<uint32_t>(point.temperatureCount)) + nl;
@@ -244,12 +244,12 @@ long double PolynomialSet::Evaluate(double pressureCount, double temperatureCoun
   return result;
 }
 
-bool FitCalibration(const std::vector<CalibrationPoint>& points, CalibrationFit* fit, int degree) {
+bool FitCalibration(const std::vector<DatPoint>& points, CalibrationFit* fit, int degree) {
   if (points.empty() || degree < 1 || (degree + 1) * (degree + 1) > 100) return false;
   const int32_t offsetA = static_cast<int32_t>(std::trunc(points.front().pressureCount));
   const int32_t offsetB = static_cast<int32_t>(std::trunc(points.front().temperatureCount));
   std::vector<double> a, b, yp, yt;
-  for (const CalibrationPoint& point : points) {
+  for (const DatPoint& point : points) {
     a.push_back((point.pressureCount - offsetA) * kCountScale);
     b.push_back((point.temperatureCount - offsetB) * kCountScale);
     yp.push_back(point.psi);
@@ -292,7 +292,7 @@ bool LayCoefficientBlock(FlashImage& flash, const std::string& datText) {
   const size_t stored = std::min(datText.size(), static_cast<size_t>(kCalibrationTextLimit));
   std::memcpy(block + 1, datText.data(), stored);
 
-  std::vector<CalibrationPoint> points;
+  std::vector<DatPoint> points;
   CalibrationFit fit;
   if (!ParsePoints(datText, &points) || !FitCalibration(points, &fit)) return false;
   const auto temperature = PackCoefficientSet(fit.temperature);

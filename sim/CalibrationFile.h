@@ -32,7 +32,7 @@ constexpr int kCoefficientBlockIndex = 1;
 constexpr int kPackedTemperatureOffset = 6144;
 constexpr int kPackedPressureOffset = 7168;
 constexpr int kPackedCoefficientSize = 232;
-constexpr int kMaxCalibrationPoints = 310;
+constexpr int kMaxDatPoints = 310;
 
 struct CalibrationFileOptions {
   std::string calibrationDate = "15/12/2026";
@@ -46,15 +46,15 @@ struct CalibrationFileOptions {
 };
 
 // One calibration point as a line of the file carries it.
-struct CalibrationPoint {
+struct DatPoint {
   double psi = 0;
   double degC = 0;
   double pressureCount = 0;
   double temperatureCount = 0;
 };
 
-std::vector<CalibrationPoint> CalibrationPoints(const SensorModel& model,
-                                                const CalibrationFileOptions& options = {});
+std::vector<DatPoint> CalibrationPoints(const SensorModel& model,
+                                        const CalibrationFileOptions& options = {});
 
 // The whole text of the calibration data file; empty with *error set when it would exceed the
 // tool's text area (6143 bytes) or 310 points.
@@ -86,8 +86,7 @@ struct CalibrationFit {
 // equations, factorisation and order of terms as the application's calibrator, so the packed sets
 // laid into the tool match what the application would have written. False when the points do not
 // determine every term.
-bool FitCalibration(const std::vector<CalibrationPoint>& points, CalibrationFit* fit,
-                    int degree = 4);
+bool FitCalibration(const std::vector<DatPoint>& points, CalibrationFit* fit, int degree = 4);
 
 std::array<uint8_t, kPackedCoefficientSize> PackCoefficientSet(const PolynomialSet& set);
 

@@ -93,7 +93,7 @@ TEST(JobsSensorModel, BiquarticFitOfTheCalibrationPointsRecoversTheProfile) {
 
 TEST(JobsSensorModel, FitOfABilinearFunctionGivesItsCoefficientsInReverseTermOrder) {
   // Counts 1000 + 100 i and 500 + 100 j scale to a = i and b = j; y = 2 + 5 b + 3 a + 7 a b.
-  std::vector<CalibrationPoint> points;
+  std::vector<DatPoint> points;
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 3; ++j) {
       const double y = 2 + 5.0 * j + 3.0 * i + 7.0 * i * j;
@@ -117,7 +117,7 @@ TEST(JobsSensorModel, FitRefusesPointsThatDoNotDetermineEveryTerm) {
   CalibrationFit fit;
   EXPECT_FALSE(FitCalibration({}, &fit));
   EXPECT_FALSE(FitCalibration({{1, 2, 1000, 2000}}, &fit));
-  std::vector<CalibrationPoint> line;  // all on one pressure count
+  std::vector<DatPoint> line;  // all on one pressure count
   for (int j = 0; j < 30; ++j) line.push_back({1.0 * j, 2.0, 1000, 2000.0 + 100 * j});
   EXPECT_FALSE(FitCalibration(line, &fit));
 }

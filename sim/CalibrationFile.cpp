@@ -189,10 +189,11 @@ std::string CalibrationDatText(const SensorModel& model, const CalibrationFileOp
             std::to_string(static_cast<uint32_t>(point.pressureCount)) + "," +
             std::to_string(static_cast<uint32_t>(point.temperatureCount)) + nl;
   }
-  if (text.size() > static_cast<size_t>(kCalibrationTextLimit)) {
+  // Shorter than the text area, so an erased byte always ends the text before the packed sets.
+  if (text.size() >= static_cast<size_t>(kCalibrationTextLimit)) {
     if (error) {
-      *error = "calibration data of " + std::to_string(text.size()) + " bytes exceed the tool's " +
-               std::to_string(kCalibrationTextLimit);
+      *error = "calibration data of " + std::to_string(text.size()) +
+               " bytes do not fit the tool's " + std::to_string(kCalibrationTextLimit - 1);
     }
     return {};
   }

@@ -56,8 +56,8 @@ struct DatPoint {
 std::vector<DatPoint> CalibrationPoints(const SensorModel& model,
                                         const CalibrationFileOptions& options = {});
 
-// The whole text of the calibration data file; empty with *error set when it would exceed the
-// tool's text area (6143 bytes) or 310 points.
+// The whole text of the calibration data file; empty with *error set when it would not leave an
+// erased end mark in the tool's text area (6143 bytes) or holds more than 310 points.
 std::string CalibrationDatText(const SensorModel& model, const CalibrationFileOptions& options,
                                std::string* error);
 

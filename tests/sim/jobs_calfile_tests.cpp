@@ -69,7 +69,7 @@ TEST(JobsCalibrationFile, DefaultFileCoversTheCalibrationRangeWithinTheToolsText
     std::string error;
     const std::string text = CalibrationDatText(model, {}, &error);
     ASSERT_FALSE(text.empty()) << error;
-    EXPECT_LE(text.size(), 6143u);
+    EXPECT_LT(text.size(), 6143u);
     const auto lines = Lines(text);
     ASSERT_EQ(lines.size(), 4u + 77u);
     EXPECT_EQ(lines[0].substr(lines[0].find(',') + 1), "15/12/2026");
@@ -109,6 +109,19 @@ TEST(JobsCalibrationFile, GridsBeyondTheToolsLimitsAreRefused) {
     EXPECT_TRUE(CalibrationDatText(SensorModel::Standard(), options, &error).empty());
     EXPECT_FALSE(error.empty());
   }
+}
+
+TEST(JobsCalibrationFile, TextMustLeaveAnErasedByteInTheTextArea) {
+  CalibrationFileOptions options;
+  options.calibrationDate.clear();
+  std::string error;
+  const size_t base = CalibrationDatText(SensorModel::Standard(), options, &error).size();
+  ASSERT_GT(base, 0u) << error;
+  options.calibrationDate = std::string(6142 - base, '1');
+  EXPECT_EQ(CalibrationDatText(SensorModel::Standard(), options, &error).size(), 6142u);
+  options.calibrationDate += "1";  // 6143 bytes would fill the area without an end mark
+  EXPECT_TRUE(CalibrationDatText(SensorModel::Standard(), options, &error).empty());
+  EXPECT_FALSE(error.empty());
 }
 
 TEST(JobsCalibrationFile, WriteStoresExactlyTheText) {

@@ -1,0 +1,178 @@
+// The application's link over a real serial port: QtSerialTransport, QtLinkEnvironment and
+// DeviceLink against the program downsight-toolsim on a pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "link/DeviceLink.h"
+#include "link/QtLinkEnvironment.h"
+#include "link/QtSerialTransport.h"
+
+namespace downsight::test {
+namespace {
+
+constexpr int kStartTimeoutMs = 10000;
+constexpr int kStopTimeoutMs = 5000;
+// The child ends by itself after this long should a test die before stopping it.
+constexpr const char* kSafetyLifetime = "60";
+constexpr const char* kPortsPrefix = "DOWNSIGHT_PORTS=";
+
+std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
+  std::vector<uint8_t> v(n);
+  for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(seed + i * 13);
+  return v;
+}
+
+// Starts downsight-toolsim and reads the slave path it announces.
+class ToolSim {
+ public:
+  bool Start(const QStringList& extra) {
+    process_.setProgram(QStringLiteral(DOWNSIGHT_TOOLSIM_PATH));
+    process_.setArguments(QStringList{"--lifetime", kSafetyLifetime} + extra);
+    process_.setProcessChannelMode(QProcess::SeparateChannels);
+    process_.start();
+    if (!process_.waitForStarted(kStartTimeoutMs)) return false;
+    QByteArray line;
+    // Bounded by the start time-out: each wait gives up after it.
+    while (!line.endsWith('\n')) {
+      if (!process_.canReadLine() && !process_.waitForReadyRead(kStartTimeoutMs)) return false;
+      if (process_.canReadLine()) line = process_.readLine();
+    }
+    const QByteArray text = line.trimmed();
+    if (!text.startsWith(kPortsPrefix)) return false;
+    slave_ = text.mid(static_cast<int>(qstrlen(kPortsPrefix))).toStdString();
+    return !slave_.empty();
+  }
+  // Asks the program to end (it saves its image then) and waits for it.
+  bool Stop() {
+    if (process_.state() == QProcess::NotRunning) return true;
+    process_.terminate();
+    if (process_.waitForFinished(kStopTimeoutMs)) return process_.exitCode() == 0;
+    process_.kill();
+    process_.waitForFinished(kStopTimeoutMs);
+    return false;
+  }
+  ~ToolSim() { Stop(); }
+  const std::string& Slave() const { return slave_; }
+
+ private:
+  QProcess process_;
+  std::string slave_;
+};
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "downsight_e2e_tests";
+    static char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance() == nullptr)
+      app_ = std::make_unique<QCoreApplication>(argc, argv);
+  }
+
+  void Connect(const QStringList& extra = {}) {
+    ASSERT_TRUE(sim.Start(extra));
+    ASSERT_TRUE(port.Open(sim.Slave())) << port.ErrorString();
+    link.SetComm1(&port);
+    link.PortNumber = 1;
+  }
+  std::vector<uint8_t> ReadBytes(int n) const {
+    std::vector<uint8_t> out;
+    for (int i = 0; i < n; ++i) out.push_back(static_cast<uint8_t>(link.ReadData[i]));
+    return out;
+  }
+
+  static std::unique_ptr<QCoreApplication> app_;
+  ToolSim sim;
+  QtLinkEnvironment env;
+  QtSerialTransport port;
+  DeviceLink link{env};
+};
+
+std::unique_ptr<QCoreApplication> EndToEnd::app_;
+
+TEST_F(EndToEnd, IdentityAndPingOverThePseudoTerminal) {
+  Connect({"--device-type", "lora", "--memory-id", "4", "--sensor-type", "5"});
+  EXPECT_TRUE(link.PingTool());
+  EXPECT_TRUE(link.PingTool());
+  ASSERT_TRUE(link.ReadDeviceIdentity());
+  EXPECT_EQ(link.ReceiveBuffer[4], 0x29);
+  EXPECT_EQ(link.ReceiveBuffer[5], 4);
+  EXPECT_EQ(link.ReceiveBuffer[6], 5);
+}
+
+TEST_F(EndToEnd, PagesBlocksEepromAndBatteryRoundTrip) {
+  Connect();
+  const std::vector<uint8_t> page = Pattern(kPageSize, 0x29);
+  std::copy(page.begin(), page.end(), link.PageData.begin());
+  ASSERT_TRUE(link.EraseFlashBlock(1, 42));
+  ASSERT_TRUE(link.WriteFlashPage(1, 42, 6));
+  ASSERT_TRUE(link.ReadFlashPage(1, 42, 6));
+  EXPECT_EQ(ReadBytes(kPageSize), page);
+
+  ASSERT_TRUE(link.ReadFlashBlock(1, 42));
+  std::vector<uint8_t> block(kBlockSize, 0xFF);
+  std::copy(page.begin(), page.end(), block.begin() + 6 * kPageSize);
+  EXPECT_EQ(ReadBytes(kBlockSize), block);
+
+  const std::vector<uint8_t> chunk = Pattern(kLineSize, 0x80);
+  std::copy(chunk.begin(), chunk.end(), link.PageData.begin());
+  link.WriteEepromChunk(2, 3);
+  ASSERT_EQ(link.ReplyReady, 1);
+  ASSERT_TRUE(link.ReadEepromChunk(2, 3));
+  EXPECT_EQ(ReadBytes(kLineSize), chunk);
+
+  ASSERT_TRUE(link.SetBatteryTotal(12.5f));
+  ASSERT_TRUE(link.ReadBatteryRecord());
+  EXPECT_EQ(link.ReadData[0], 0xE2);
+  EXPECT_EQ(link.ReadData[1], 0x04);
+}
+
+TEST_F(EndToEnd, JobBlocksLaidByTheProgramReadInARow) {
+  Connect({"--jobs", "1"});
+  // The first job starts at sector 0, block 4, the first usable data block; its next blocks
+  // continue it.
+  const uint8_t expectedHead[] = {0x37, 0x36, 0x36};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(link.ReadFlashBlock(0, 4 + i)) << i;
+    EXPECT_EQ(link.ReadData[0], expectedHead[i]) << i;
+  }
+}
+
+TEST_F(EndToEnd, PortStaysUsableWhenTheApplicationReopensIt) {
+  Connect();
+  ASSERT_TRUE(link.PingTool());
+  port.Close();
+  ASSERT_TRUE(port.Open(sim.Slave())) << port.ErrorString();
+  EXPECT_TRUE(link.PingTool());
+  EXPECT_TRUE(link.ReadFlashLine(0, 0, 0, 1));
+}
+
+TEST_F(EndToEnd, ImageIsSavedOnStopAndServedAgain) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString image = dir.filePath("tool.img");
+  Connect({"--image", image});
+  const std::vector<uint8_t> page = Pattern(kPageSize, 0x03);
+  std::copy(page.begin(), page.end(), link.PageData.begin());
+  ASSERT_TRUE(link.EraseFlashBlock(1, 99));
+  ASSERT_TRUE(link.WriteFlashPage(1, 99, 0));
+  port.Close();
+  ASSERT_TRUE(sim.Stop());
+
+  ToolSim again;
+  ASSERT_TRUE(again.Start({"--image", image}));
+  ASSERT_TRUE(port.Open(again.Slave())) << port.ErrorString();
+  ASSERT_TRUE(link.ReadFlashPage(1, 99, 0));
+  EXPECT_EQ(ReadBytes(kPageSize), page);
+  port.Close();
+}
+
+}  // namespace
+}  // namespace downsight::test

@@ -75,6 +75,8 @@ class EndToEnd : public ::testing::Test {
     if (QCoreApplication::instance() == nullptr)
       app_ = std::make_unique<QCoreApplication>(argc, argv);
   }
+  // The application object must go before the program's static objects do.
+  static void TearDownTestSuite() { app_.reset(); }
 
   void Connect(const QStringList& extra = {}) {
     ASSERT_TRUE(sim.Start(extra));

@@ -1,0 +1,102 @@
+#include "app/FormBuilder.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace downsight::ui {
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(QString::fromLatin1(name));
+  return button;
+}
+
+QLineEdit* Edit(QWidget* parent, const char* name, bool readOnly) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(QString::fromLatin1(name));
+  edit->setReadOnly(readOnly);
+  return edit;
+}
+
+QLabel* Label(QWidget* parent, const char* name, const QString& caption) {
+  auto* label = new QLabel(caption, parent);
+  if (name != nullptr && name[0] != '\0') label->setObjectName(QString::fromLatin1(name));
+  return label;
+}
+
+QCheckBox* CheckBox(QWidget* parent, const char* name, const QString& caption) {
+  auto* box = new QCheckBox(caption, parent);
+  box->setObjectName(QString::fromLatin1(name));
+  return box;
+}
+
+QSpinBox* SpinEdit(QWidget* parent, const char* name, int minimum, int maximum, int value) {
+  auto* spin = new QSpinBox(parent);
+  spin->setObjectName(QString::fromLatin1(name));
+  spin->setRange(minimum, maximum);
+  spin->setValue(value);
+  return spin;
+}
+
+QComboBox* ComboBox(QWidget* parent, const char* name, const QStringList& items) {
+  auto* combo = new QComboBox(parent);
+  combo->setObjectName(QString::fromLatin1(name));
+  combo->addItems(items);
+  combo->setCurrentIndex(-1);
+  return combo;
+}
+
+QGroupBox* GroupBox(QWidget* parent, const char* name, const QString& caption) {
+  auto* box = new QGroupBox(caption, parent);
+  box->setObjectName(QString::fromLatin1(name));
+  return box;
+}
+
+QPlainTextEdit* Memo(QWidget* parent, const char* name, const QString& accessibleName) {
+  auto* memo = new QPlainTextEdit(parent);
+  memo->setObjectName(QString::fromLatin1(name));
+  memo->setAccessibleName(accessibleName);
+  return memo;
+}
+
+void AddField(QGridLayout* grid, int row, int col, QLabel* label, QWidget* field) {
+  label->setBuddy(field);
+  grid->addWidget(label, row, col);
+  grid->addWidget(field, row, col + 1);
+}
+
+QLabel* AddField(QGridLayout* grid, int row, int col, const char* labelName, const QString& caption,
+                 QWidget* field) {
+  QLabel* label = Label(field->parentWidget(), labelName, caption);
+  AddField(grid, row, col, label, field);
+  return label;
+}
+
+void AddUnit(QGridLayout* grid, int row, int col, const QString& unit) {
+  grid->addWidget(new QLabel(unit, grid->parentWidget()), row, col + 2);
+}
+
+QWidget* ScrollingContent(QWidget* tabSheet) {
+  auto* outer = new QVBoxLayout(tabSheet);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(tabSheet);
+  scroll->setObjectName(tabSheet->objectName() + QStringLiteral("Scroll"));
+  scroll->setWidgetResizable(true);
+  scroll->setFrameShape(QFrame::NoFrame);
+  auto* content = new QWidget(scroll);
+  content->setObjectName(tabSheet->objectName() + QStringLiteral("Content"));
+  scroll->setWidget(content);
+  outer->addWidget(scroll);
+  return content;
+}
+
+}  // namespace downsight::ui

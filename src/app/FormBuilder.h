@@ -1,0 +1,42 @@
+#pragma once
+// Small helpers for building the pages: named controls, and caption labels set as buddies of
+// their fields so that screen readers and keyboard users reach every field.
+#include <QString>
+#include <QStringList>
+
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QWidget;
+
+namespace downsight::ui {
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& caption);
+QLineEdit* Edit(QWidget* parent, const char* name, bool readOnly = false);
+QLabel* Label(QWidget* parent, const char* name, const QString& caption);
+QCheckBox* CheckBox(QWidget* parent, const char* name, const QString& caption);
+QSpinBox* SpinEdit(QWidget* parent, const char* name, int minimum, int maximum, int value);
+QComboBox* ComboBox(QWidget* parent, const char* name, const QStringList& items);
+QGroupBox* GroupBox(QWidget* parent, const char* name, const QString& caption);
+QPlainTextEdit* Memo(QWidget* parent, const char* name, const QString& accessibleName);
+
+// Puts the label and the field into one row of the grid (label in column col, field in col + 1)
+// and makes the label the field's buddy.
+void AddField(QGridLayout* grid, int row, int col, QLabel* label, QWidget* field);
+// As AddField with a label of its own; labelName may be empty for an unnamed caption.
+QLabel* AddField(QGridLayout* grid, int row, int col, const char* labelName, const QString& caption,
+                 QWidget* field);
+// A unit word behind a field, in column col + 2.
+void AddUnit(QGridLayout* grid, int row, int col, const QString& unit);
+
+// Gives a tab sheet a scrolling area and returns the widget that takes the page's controls, so a
+// page never forces the window beyond the size of its view.
+QWidget* ScrollingContent(QWidget* tabSheet);
+
+}  // namespace downsight::ui

@@ -1,0 +1,78 @@
+#include "app/QtPrompts.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace downsight {
+
+namespace {
+
+QMessageBox::Icon IconOf(MessageKind kind) {
+  switch (kind) {
+    case MessageKind::Information:
+      return QMessageBox::Information;
+    case MessageKind::Warning:
+      return QMessageBox::Warning;
+    case MessageKind::Error:
+      return QMessageBox::Critical;
+    case MessageKind::Plain:
+      break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+QString InitialPath(const QString& directory, const QString& defaultName) {
+  if (defaultName.isEmpty()) return directory;
+  if (directory.isEmpty()) return defaultName;
+  return QDir(directory).filePath(defaultName);
+}
+
+}  // namespace
+
+void QtPrompts::Message(MessageKind kind, const QString& title, const QString& text) {
+  QMessageBox box(IconOf(kind), title.isEmpty() ? QApplication::applicationDisplayName() : title,
+                  text, QMessageBox::Ok, parent_);
+  box.exec();
+}
+
+bool QtPrompts::Question(MessageKind kind, const QString& title, const QString& text) {
+  QMessageBox box(IconOf(kind), title.isEmpty() ? QApplication::applicationDisplayName() : title,
+                  text, QMessageBox::Yes | QMessageBox::No, parent_);
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<QString> QtPrompts::InputBox(const QString& title, const QString& prompt,
+                                           const QString& defaultText) {
+  bool ok = false;
+  const QString text =
+      QInputDialog::getText(parent_, title, prompt, QLineEdit::Normal, defaultText, &ok);
+  if (!ok) return std::nullopt;
+  return text;
+}
+
+std::optional<QString> QtPrompts::OpenFile(const QString& title, const QString& directory,
+                                           const QString& filter, const QString& defaultName) {
+  const QString path =
+      QFileDialog::getOpenFileName(parent_, title, InitialPath(directory, defaultName), filter);
+  if (path.isEmpty()) return std::nullopt;
+  return path;
+}
+
+std::optional<QString> QtPrompts::SaveFile(const QString& title, const QString& directory,
+                                           const QString& filter, const QString& defaultName) {
+  const QString path =
+      QFileDialog::getSaveFileName(parent_, title, InitialPath(directory, defaultName), filter);
+  if (path.isEmpty()) return std::nullopt;
+  return path;
+}
+
+int QtPrompts::RunModal(QDialog& dialog) {
+  return dialog.exec();
+}
+
+}  // namespace downsight

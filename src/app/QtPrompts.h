@@ -1,0 +1,29 @@
+#pragma once
+// The real dialogs: QMessageBox, QInputDialog and QFileDialog.
+#include <QPointer>
+#include <QWidget>
+
+#include "app/Prompts.h"
+
+namespace downsight {
+
+class QtPrompts : public Prompts {
+ public:
+  // The dialogs are centred on this window once it is set.
+  void SetParent(QWidget* parent) { parent_ = parent; }
+
+  void Message(MessageKind kind, const QString& title, const QString& text) override;
+  bool Question(MessageKind kind, const QString& title, const QString& text) override;
+  std::optional<QString> InputBox(const QString& title, const QString& prompt,
+                                  const QString& defaultText) override;
+  std::optional<QString> OpenFile(const QString& title, const QString& directory,
+                                  const QString& filter, const QString& defaultName) override;
+  std::optional<QString> SaveFile(const QString& title, const QString& directory,
+                                  const QString& filter, const QString& defaultName) override;
+  int RunModal(QDialog& dialog) override;
+
+ private:
+  QPointer<QWidget> parent_;
+};
+
+}  // namespace downsight

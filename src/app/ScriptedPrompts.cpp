@@ -1,0 +1,123 @@
+#include "app/ScriptedPrompts.h"
+
+#include <QDialog>
+
+namespace downsight {
+
+void ScriptedPrompts::AnswerQuestion(bool yes) {
+  Answer answer;
+  answer.Kind = AnswerKind::Question;
+  answer.Yes = yes;
+  answers_.push_back(std::move(answer));
+}
+
+void ScriptedPrompts::AnswerText(std::optional<QString> text) {
+  Answer answer;
+  answer.Kind = AnswerKind::Text;
+  answer.Text = std::move(text);
+  answers_.push_back(std::move(answer));
+}
+
+void ScriptedPrompts::AnswerModal(std::function<int(QDialog&)> run) {
+  Answer answer;
+  answer.Kind = AnswerKind::Modal;
+  answer.Run = std::move(run);
+  answers_.push_back(std::move(answer));
+}
+
+void ScriptedPrompts::Record(const PromptRecord& record) {
+  Shown.push_back(record);
+  if (OnShown) OnShown(record);
+}
+
+std::optional<ScriptedPrompts::Answer> ScriptedPrompts::Take(AnswerKind kind) {
+  if (answers_.empty() || answers_.front().Kind != kind) {
+    ++Unanswered;
+    return std::nullopt;
+  }
+  Answer answer = std::move(answers_.front());
+  answers_.pop_front();
+  return answer;
+}
+
+std::optional<QString> ScriptedPrompts::TakeText() {
+  std::optional<Answer> answer = Take(AnswerKind::Text);
+  if (!answer) return std::nullopt;
+  return answer->Text;
+}
+
+void ScriptedPrompts::Message(MessageKind kind, const QString& title, const QString& text) {
+  PromptRecord record;
+  record.Type = PromptType::Message;
+  record.Kind = kind;
+  record.Title = title;
+  record.Text = text;
+  Record(record);
+}
+
+bool ScriptedPrompts::Question(MessageKind kind, const QString& title, const QString& text) {
+  PromptRecord record;
+  record.Type = PromptType::Question;
+  record.Kind = kind;
+  record.Title = title;
+  record.Text = text;
+  Record(record);
+  std::optional<Answer> answer = Take(AnswerKind::Question);
+  return answer && answer->Yes;
+}
+
+std::optional<QString> ScriptedPrompts::InputBox(const QString& title, const QString& prompt,
+                                                 const QString& defaultText) {
+  PromptRecord record;
+  record.Type = PromptType::Input;
+  record.Title = title;
+  record.Text = prompt;
+  record.DefaultText = defaultText;
+  Record(record);
+  return TakeText();
+}
+
+std::optional<QString> ScriptedPrompts::OpenFile(const QString& title, const QString& directory,
+                                                 const QString& filter,
+                                                 const QString& defaultName) {
+  PromptRecord record;
+  record.Type = PromptType::OpenFile;
+  record.Title = title;
+  record.DefaultText = defaultName;
+  record.Directory = directory;
+  record.Filter = filter;
+  Record(record);
+  return TakeText();
+}
+
+std::optional<QString> ScriptedPrompts::SaveFile(const QString& title, const QString& directory,
+                                                 const QString& filter,
+                                                 const QString& defaultName) {
+  PromptRecord record;
+  record.Type = PromptType::SaveFile;
+  record.Title = title;
+  record.DefaultText = defaultName;
+  record.Directory = directory;
+  record.Filter = filter;
+  Record(record);
+  return TakeText();
+}
+
+int ScriptedPrompts::RunModal(QDialog& dialog) {
+  PromptRecord record;
+  record.Type = PromptType::Modal;
+  record.Title = dialog.windowTitle();
+  Record(record);
+  std::optional<Answer> answer = Take(AnswerKind::Modal);
+  if (!answer || !answer->Run) return QDialog::Rejected;
+  return answer->Run(dialog);
+}
+
+std::vector<QString> ScriptedPrompts::Texts() const {
+  std::vector<QString> texts;
+  texts.reserve(Shown.size());
+  for (const PromptRecord& record : Shown) texts.push_back(record.Text);
+  return texts;
+}
+
+}  // namespace downsight

@@ -1,0 +1,72 @@
+#pragma once
+// Prompts for tests: answers come from a queue, and every prompt shown is recorded in order.
+#include <deque>
+#include <functional>
+#include <vector>
+
+#include "app/Prompts.h"
+
+namespace downsight {
+
+enum class PromptType { Message, Question, Input, OpenFile, SaveFile, Modal };
+
+struct PromptRecord {
+  PromptType Type = PromptType::Message;
+  MessageKind Kind = MessageKind::Plain;
+  QString Title;
+  QString Text;         // message, question, input prompt; empty for file dialogs
+  QString DefaultText;  // input default, or the file dialogs' default name
+  QString Directory;    // file dialogs
+  QString Filter;       // file dialogs
+};
+
+class ScriptedPrompts : public Prompts {
+ public:
+  // Queue the answer of the next question.
+  void AnswerQuestion(bool yes);
+  // Queue the answer of the next input box or file dialog; nullopt cancels.
+  void AnswerText(std::optional<QString> text);
+  // Queue the run of the next modal dialog: the function may work the dialog and returns the
+  // result code.
+  void AnswerModal(std::function<int(QDialog&)> run);
+
+  void Message(MessageKind kind, const QString& title, const QString& text) override;
+  bool Question(MessageKind kind, const QString& title, const QString& text) override;
+  std::optional<QString> InputBox(const QString& title, const QString& prompt,
+                                  const QString& defaultText) override;
+  std::optional<QString> OpenFile(const QString& title, const QString& directory,
+                                  const QString& filter, const QString& defaultName) override;
+  std::optional<QString> SaveFile(const QString& title, const QString& directory,
+                                  const QString& filter, const QString& defaultName) override;
+  int RunModal(QDialog& dialog) override;
+
+  // The texts of all prompts shown, in order.
+  std::vector<QString> Texts() const;
+  // Answers still waiting in the queue.
+  size_t Pending() const { return answers_.size(); }
+
+  std::vector<PromptRecord> Shown;
+  // Prompts that found no fitting answer at the head of the queue; they got No, cancel or
+  // Rejected.
+  int Unanswered = 0;
+  // Called for every prompt as it is shown, before it is answered.
+  std::function<void(const PromptRecord&)> OnShown;
+
+ private:
+  enum class AnswerKind { Question, Text, Modal };
+  struct Answer {
+    AnswerKind Kind = AnswerKind::Question;
+    bool Yes = false;
+    std::optional<QString> Text;
+    std::function<int(QDialog&)> Run;
+  };
+
+  void Record(const PromptRecord& record);
+  // Pops the head of the queue when it is of the kind asked for.
+  std::optional<Answer> Take(AnswerKind kind);
+  std::optional<QString> TakeText();
+
+  std::deque<Answer> answers_;
+};
+
+}  // namespace downsight

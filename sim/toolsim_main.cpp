@@ -88,6 +88,15 @@ bool ParseDeviceType(const std::string& text, uint8_t* type) {
   return true;
 }
 
+bool TakesValue(const std::string& arg) {
+  for (const char* name : {"--device-type", "--memory-id", "--sensor-type", "--serial",
+                           "--firmware", "--info-status", "--bad-block", "--jobs", "--dat",
+                           "--image", "--log", "--format-time", "--lifetime", "--fault"}) {
+    if (arg == name) return true;
+  }
+  return false;
+}
+
 // Returns 0 to go on, 1 after --help, -1 on a bad command line.
 int ParseOptions(int argc, char** argv, Options* o) {
   for (int i = 1; i < argc; ++i) {
@@ -99,6 +108,10 @@ int ParseOptions(int argc, char** argv, Options* o) {
     if (arg == "--pace") {
       o->tool.pace = true;
       continue;
+    }
+    if (!TakesValue(arg)) {
+      std::fprintf(stderr, "downsight-toolsim: unknown option %s (see --help)\n", arg.c_str());
+      return -1;
     }
     if (i + 1 >= argc) {
       std::fprintf(stderr, "downsight-toolsim: %s needs a value\n", arg.c_str());

@@ -281,3 +281,50 @@ TEST_F(ImageFile, ImagesOfAnotherSizeOrCutShortAreRefusedAndChangeNothing) {
 
 }  // namespace
 }  // namespace downsight::sim::test
+
+namespace downsight::sim::test {
+namespace {
+
+struct PortBench {
+  PortBench() : port(tool, env) { port.Open("virtual"); }
+  void Write(const Bytes& frame) { port.Write(frame.data(), frame.size()); }
+  VirtualLinkEnvironment env;
+  VirtualTool tool;
+  SimSerialPort port;
+};
+
+TEST(SimPort, SplitReplyBehindAWholeOneKeepsItsOwnEvents) {
+  PortBench b;
+  b.tool.AddFault(Fault(FaultKind::SplitReply, 0x01, 2));
+  std::vector<int64_t> events;
+  b.port.SetReceivedHandler([&](int64_t n) {
+    events.push_back(n);
+    uint8_t sink[64];
+    b.port.Read(sink, sizeof sink);
+  });
+  b.Write(Command(0x01, {0}));
+  b.Write(Command(0x01, {0}));
+  b.env.ProcessMessages(0);
+  std::vector<int64_t> expected{10};
+  expected.insert(expected.end(), 10, 1);
+  EXPECT_EQ(events, expected);
+}
+
+TEST(SimPort, HandlerClosingThePortEndsTheDelivery) {
+  PortBench b;
+  b.tool.AddFault(Fault(FaultKind::SplitReply, 0x01));
+  int events = 0;
+  b.port.SetReceivedHandler([&](int64_t) {
+    ++events;
+    b.port.Close();
+  });
+  b.Write(Command(0x01, {0}));
+  b.env.ProcessMessages(0);
+  EXPECT_EQ(events, 1);
+  EXPECT_FALSE(b.port.IsOpen());
+  EXPECT_EQ(b.port.BytesAvailable(), 0);
+  EXPECT_FALSE(b.port.NextDueUs().has_value());
+}
+
+}  // namespace
+}  // namespace downsight::sim::test

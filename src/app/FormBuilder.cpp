@@ -72,6 +72,7 @@ void AddField(QGridLayout* grid, int row, int col, QLabel* label, QWidget* field
   label->setBuddy(field);
   grid->addWidget(label, row, col);
   grid->addWidget(field, row, col + 1);
+  grid->setColumnStretch(col + 1, 1);
 }
 
 QLabel* AddField(QGridLayout* grid, int row, int col, const char* labelName, const QString& caption,

@@ -66,14 +66,14 @@ void TForm1::BuildPageGraph(QWidget* page) {
 
   PanelGraphButtons = new QFrame(page);
   PanelGraphButtons->setObjectName(QStringLiteral("PanelGraphButtons"));
-  PanelGraphButtons->setFixedWidth(kButtonPanelWidth);
+  PanelGraphButtons->setMinimumWidth(kButtonPanelWidth);
   pageLayout->addWidget(PanelGraphButtons);
   auto* panel = new QVBoxLayout(PanelGraphButtons);
   panel->setContentsMargins(4, 6, 4, 6);
 
   GroupBoxSampleInfo =
       ui::GroupBox(PanelGraphButtons, "GroupBoxSampleInfo", QStringLiteral("Sample Info"));
-  GroupBoxSampleInfo->setFixedWidth(kPanelButtonWidth);
+  GroupBoxSampleInfo->setMinimumWidth(kPanelButtonWidth);
   GroupBoxSampleInfo->setMinimumHeight(107);
   auto* info = new QVBoxLayout(GroupBoxSampleInfo);
   LabelGraphSample = ui::Label(GroupBoxSampleInfo, "LabelGraphSample", QString());
@@ -92,7 +92,7 @@ void TForm1::BuildPageGraph(QWidget* page) {
   ButtonErase = ui::Button(PanelGraphButtons, "ButtonErase", QStringLiteral("Erase Jobs"));
   for (QPushButton* button :
        {ButtonDownload, ButtonDownloadAll, ButtonCopyGraph, ButtonPrintGraph, ButtonErase}) {
-    button->setFixedWidth(kPanelButtonWidth);
+    button->setMinimumWidth(kPanelButtonWidth);
     panel->addWidget(button);
   }
   panel->addStretch(1);

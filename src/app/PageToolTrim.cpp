@@ -42,7 +42,7 @@ void TForm1::BuildPageToolTrim(QWidget* page) {
 
   auto* information =
       ui::GroupBox(content, "GroupBoxToolInfo2", QStringLiteral("Tool Information"));
-  pageLayout->addWidget(information, 1);
+  pageLayout->addWidget(information, 4);
   auto* infoGrid = new QGridLayout(information);
   AddTwins(information, infoGrid, 0,
            {{"Serial Number:", &EditSN2, "EditSN2"},
@@ -62,7 +62,7 @@ void TForm1::BuildPageToolTrim(QWidget* page) {
   infoGrid->addWidget(ButtonReadToolInfo2, 11, 0, 1, 2);
 
   auto* middle = new QVBoxLayout;
-  pageLayout->addLayout(middle, 1);
+  pageLayout->addLayout(middle, 3);
   auto* identity = ui::GroupBox(content, "GroupBoxDeviceIdentity2", QStringLiteral("Device"));
   middle->addWidget(identity);
   auto* identityGrid = new QGridLayout(identity);
@@ -103,7 +103,7 @@ void TForm1::BuildPageToolTrim(QWidget* page) {
   middle->addStretch(1);
 
   auto* right = new QVBoxLayout;
-  pageLayout->addLayout(right, 1);
+  pageLayout->addLayout(right, 3);
   auto* logging =
       ui::GroupBox(content, "GroupBoxDefaultLogging2", QStringLiteral("Default Logging"));
   right->addWidget(logging);

@@ -30,7 +30,7 @@ std::string FormatReference(double value) {
   text += std::to_string(thousandths / 1000);
   int fraction = static_cast<int>(thousandths % 1000);
   if (fraction != 0) {
-    char digits[4];
+    char digits[8];
     std::snprintf(digits, sizeof digits, "%03d", fraction);
     std::string decimals(digits);
     while (!decimals.empty() && decimals.back() == '0') decimals.pop_back();

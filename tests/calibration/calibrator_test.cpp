@@ -50,8 +50,10 @@ double ReferenceValue(const std::vector<CalibrationPoint>& pts, bool pressure, d
 
 std::string WriteDat(const std::vector<CalibrationPoint>& pts, const std::string& extra = "",
                      const std::string& tail = "") {
+  // Test cases run as separate processes in parallel: name the file after the test.
   static int n = 0;
-  const std::string path = ::testing::TempDir() + "/cal" + std::to_string(n++) + ".dat";
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string path = ::testing::TempDir() + "/cal_" + info->name() + std::to_string(n++) + ".dat";
   std::ofstream f(path, std::ios::binary);
   f << "Serial 1234,12/15/2026\r\nline 2\r\nline 3\r\nline 4\r\n";
   char line[160];

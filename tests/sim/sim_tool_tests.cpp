@@ -229,7 +229,9 @@ TEST(SimTool, NoiseNeverContainsTheStartByte) {
 class ImageFile : public ::testing::Test {
  protected:
   void TearDown() override { std::remove(path.c_str()); }
-  std::string path = ::testing::TempDir() + "downsight_tool_image.bin";
+  // Each test runs in a process of its own, in parallel with the others: one file per test.
+  std::string path = ::testing::TempDir() + "downsight_tool_image_" +
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".bin";
 };
 
 TEST_F(ImageFile, SavedImageRestoresMemoryEepromBatteryRadioAndCoefficients) {

@@ -1,0 +1,48 @@
+#pragma once
+// What the job walk and the download need from the link: line and block reads, the stop flag, the
+// event pump and the tick counter. LinkFlashReader serves them from DeviceLink; tests serve them
+// from a memory image.
+#include <cstdint>
+#include <vector>
+
+#include "download/DownloadConstants.h"
+
+namespace downsight {
+
+class DeviceLink;
+
+class FlashReader {
+ public:
+  virtual ~FlashReader() = default;
+  // One 64-byte line into out; false when the tool did not answer (out then holds zeros).
+  virtual bool ReadFlashLine(int sector, int block, int page, int line, uint8_t* out) = 0;
+  // One whole block; true only when all 8192 bytes arrived with a good checksum. `data` points to
+  // them until the next read.
+  virtual bool ReadFlashBlock(int sector, int block, const uint8_t*& data) = 0;
+  virtual bool StopRequested() = 0;
+  virtual void ClearStopRequest() = 0;
+  // Processes pending window messages once (where a Stop click is seen).
+  virtual void ProcessMessages() = 0;
+  // 32-bit millisecond ticks; differences are taken modulo 2^32.
+  virtual uint32_t TickCount() = 0;
+  // False once the serial port has gone away, so retries can end at once.
+  virtual bool PortOpen() = 0;
+};
+
+class LinkFlashReader : public FlashReader {
+ public:
+  explicit LinkFlashReader(DeviceLink& link);
+  bool ReadFlashLine(int sector, int block, int page, int line, uint8_t* out) override;
+  bool ReadFlashBlock(int sector, int block, const uint8_t*& data) override;
+  bool StopRequested() override;
+  void ClearStopRequest() override;
+  void ProcessMessages() override;
+  uint32_t TickCount() override;
+  bool PortOpen() override;
+
+ private:
+  DeviceLink& link_;
+  std::vector<uint8_t> block_;
+};
+
+}  // namespace downsight

@@ -1,0 +1,83 @@
+#pragma once
+// The job directory: the bad-block table, the usable data blocks in walk order, the job table and
+// the walk that fills it, and the texts of the job dialog.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "download/BlockDecoding.h"
+#include "download/FlashReader.h"
+
+namespace downsight {
+
+// The usable-block bits of one sector: bit k of byte i stands for block i * 8 + k, 1 = usable.
+struct BadBlockBitmap {
+  std::array<uint8_t, kBadBlockBitmapBytes> bits{};
+  // From the first 32 bytes of the sector's line in the bad-block table.
+  static BadBlockBitmap FromLine(const uint8_t* line);
+  bool Usable(int block) const;
+};
+
+// Reads the bitmap of `sector` (line sector + 1 of sector 0, block 0); false without an answer.
+bool ReadBadBlockBitmap(FlashReader& reader, int sector, BadBlockBitmap& bitmap);
+
+// Block 0..254, marked usable, and not one of the reserved blocks 0..3 of sector 0.
+bool IsUsableDataBlock(const BadBlockBitmap& bitmap, int sector, int block);
+
+struct JobTableRow {
+  int32_t sector = -1;
+  int32_t block = -1;
+  bool operator==(const JobTableRow& o) const { return sector == o.sector && block == o.block; }
+  bool operator!=(const JobTableRow& o) const { return !(*this == o); }
+};
+
+// Row k holds the start block of job k + 1; the row after the last job is the end row.
+class JobTable {
+ public:
+  // Back to one row [0, 0].
+  void Reset();
+  // One more row, [-1, -1]; the existing rows keep their values.
+  void GrowJobTable();
+  int32_t JobTableCount() const { return static_cast<int32_t>(rows_.size()); }
+  JobTableRow& operator[](int32_t row) { return rows_.at(static_cast<size_t>(row)); }
+  const JobTableRow& operator[](int32_t row) const { return rows_.at(static_cast<size_t>(row)); }
+  // Number of jobs, the rows before the end row.
+  int32_t JobCount() const { return rows_.empty() ? 0 : JobTableCount() - 1; }
+  // The first and end rows of job `index` (from 0); false when the table does not hold it.
+  bool JobRange(int32_t index, JobTableRow& start, JobTableRow& end) const;
+
+ private:
+  std::vector<JobTableRow> rows_;
+};
+
+// Blocks a job's range spans, unusable and reserved blocks inside it counted too.
+int32_t TotalBlocks(const JobTableRow& start, const JobTableRow& end);
+
+// "Job  1. 3069 Samples": the job number right-aligned in two, its room of blocks × 1023 samples.
+std::string JobLineText(int32_t jobNumber, int32_t blocks);
+// "Total 1 Job" or "Total N Jobs" for n lines.
+std::string JobTotalText(int32_t lines);
+
+enum class ScanStatus {
+  Complete,          // ended at the first erased block or at the end of memory
+  BitmapReadFailed,  // a sector's bad-block bitmap got no answer; nothing to list
+};
+
+struct JobScanResult {
+  ScanStatus status = ScanStatus::Complete;
+  JobTable table;                     // jobs + end row when complete
+  std::vector<std::string> jobLines;  // line i stands for job i + 1
+  int32_t jobs = 0;
+  bool reachedEndOfMemory = false;  // no erased block met
+  int32_t failedSector = -1;        // the sector whose bitmap got no answer
+  int32_t unansweredHeaders = 0;    // header reads without an answer (counted as job blocks)
+  // What "Download All" downloads up to: the last job's index, -1 for none or after a failure.
+  int32_t LastJobIndex() const { return status == ScanStatus::Complete ? jobs - 1 : -1; }
+};
+
+// Walks the usable data blocks in walk order reading the first line of each, until the first
+// erased block or the end of memory. Blocks before the first job start are dropped.
+JobScanResult ScanJobDirectory(FlashReader& reader, int32_t sectorCount, uint32_t deviceType);
+
+}  // namespace downsight

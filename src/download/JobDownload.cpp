@@ -1,0 +1,200 @@
+#include "download/JobDownload.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace downsight {
+
+namespace {
+
+constexpr size_t kMaxReservedPoints = size_t{1} << 22;
+
+// Reads a block with up to six tries; on failure says why in `r`.
+bool ReadBlockWithTries(FlashReader& reader, int s, int b, const uint8_t*& data,
+                        JobDownloadResult& r) {
+  for (int tries = 1; tries <= kMaxBlockReads; ++tries) {
+    if (reader.ReadFlashBlock(s, b, data)) {
+      r.blockRetries += tries - 1;
+      return true;
+    }
+    if (!reader.PortOpen()) {
+      r.end = DownloadEnd::PortClosed;
+      r.Ok = false;
+      break;
+    }
+    if (reader.StopRequested()) {
+      r.end = DownloadEnd::Stopped;
+      break;
+    }
+    if (tries == kMaxBlockReads) {
+      r.end = DownloadEnd::BlockReadFailed;
+      r.Ok = false;
+    }
+  }
+  if (!r.Ok) {
+    r.failedSector = s;
+    r.failedBlock = b;
+  }
+  return false;
+}
+
+}  // namespace
+
+JobDownloadResult DownloadJobBlocks(FlashReader& reader, const JobDownloadSetup& setup,
+                                    const Calibration& calibration, DownloadedJob& job,
+                                    const DownloadProgressHook& progress) {
+  reader.ClearStopRequest();
+  JobDownloadResult r;
+  r.atmosphericFloor = setup.atmosphericFloor;
+  r.pressureCeiling = setup.atmosphericFloor * kPressureCeilingFactor;
+  r.decode.lowestPressure = setup.atmosphericFloor;
+  r.Ok = setup.coefficientsLoaded;
+  if (!r.Ok) {
+    r.end = DownloadEnd::CoefficientsNotLoaded;
+    return r;
+  }
+  job.JobStartTime = 0;
+  job.series.Clear();
+
+  const JobTableRow start = setup.startRow;
+  const JobTableRow end = setup.endRow;
+  r.totalBlocks = std::max<int32_t>(0, TotalBlocks(start, end));
+  job.series.Reserve(
+      std::min(kMaxReservedPoints, static_cast<size_t>(r.totalBlocks) * kSampleRecordsPerBlock));
+  const int32_t lastSector =
+      std::min({end.sector, setup.sectorCount - 1, static_cast<int32_t>(kMaxSectorCount - 1)});
+  if (start.sector < 0 || start.block < 0) return r;
+
+  std::array<uint8_t, kJobBlockSize> block{};
+  bool anyBlockRead = false;
+  bool jobBlockSeen = false;
+  uint32_t startTick = 0;
+  double firstBlockSeconds = 0;
+  int32_t percent = 0;
+  auto report = [&](const std::string& text, bool sectorStart) {
+    if (progress) progress(DownloadProgress{percent, text, sectorStart});
+  };
+
+  for (int32_t s = start.sector; s <= lastSector; ++s) {
+    BadBlockBitmap bitmap;
+    if (!ReadBadBlockBitmap(reader, s, bitmap)) {
+      r.Ok = false;
+      r.end = DownloadEnd::BitmapReadFailed;
+      r.failedSector = s;
+      return r;
+    }
+    report(" ", true);
+    for (int b = 0; b <= kLastDataBlock; ++b) {
+      if (!IsUsableDataBlock(bitmap, s, b) || (s == start.sector && b < start.block)) continue;
+      if (s == end.sector && b == end.block) return r;
+      reader.ProcessMessages();
+      if (reader.StopRequested()) {
+        r.end = DownloadEnd::Stopped;
+        return r;
+      }
+      if (!anyBlockRead) startTick = reader.TickCount();
+      anyBlockRead = true;
+      const uint8_t* data = nullptr;
+      if (!ReadBlockWithTries(reader, s, b, data, r)) return r;
+      // A stop that came while the block was read: the block is not taken.
+      if (reader.StopRequested()) {
+        r.end = DownloadEnd::Stopped;
+        return r;
+      }
+      std::memcpy(block.data(), data, kJobBlockSize);
+      switch (ClassifyBlockHeader(block.data(), setup.deviceType)) {
+        case BlockHeaderKind::JobStart:
+          // Another job's start inside the range (a header the directory walk missed) ends this
+          // job, so its points and count stay those of this job alone.
+          if (jobBlockSeen) return r;
+          r.decode.StartJob();
+          if (setup.deviceType == kDeviceTypeLoRa900) {
+            job.JobStartTime = StartTimeToDateTime(BlockHeaderStartTime(block.data()));
+          }
+          break;
+        case BlockHeaderKind::Erased:
+          return r;
+        case BlockHeaderKind::Damaged:
+          BlankDamagedHeader(block.data());
+          break;
+        case BlockHeaderKind::Continuation:
+          break;
+      }
+      jobBlockSeen = true;
+      DecodeBlockSamples(block.data(), r.decode, calibration, setup.subId, job.series);
+      ++r.blocksDone;
+      const uint32_t elapsed = reader.TickCount() - startTick;
+      if (r.blocksDone == 1) firstBlockSeconds = elapsed / 1000.0;
+      percent = DownloadPercent(r.blocksDone, r.totalBlocks);
+      report(TimeRemainingText(RemainingSeconds(percent, r.blocksDone, r.totalBlocks,
+                                                firstBlockSeconds, elapsed)),
+             false);
+    }
+  }
+  return r;
+}
+
+void LowPressureCorrection(std::vector<double>& pressure, size_t count, double lowestPressure,
+                           double floor, double ceiling) {
+  // A floor that is not a positive number (a settings record never written) gives no range to
+  // stretch onto.
+  if (!std::isfinite(floor) || !std::isfinite(ceiling) || !std::isfinite(lowestPressure)) return;
+  if (!(floor > 0) || !(lowestPressure < floor)) return;
+  const double factor = (ceiling - floor) / (ceiling - lowestPressure);
+  count = std::min(count, pressure.size());
+  for (size_t i = 0; i < count; ++i) {
+    double& y = pressure[i];
+    if (y < ceiling) y = (y - lowestPressure) * factor + floor;
+  }
+}
+
+std::vector<std::string> ClosingMessages(const JobDownloadResult& walk, RecordFileStatus file) {
+  std::vector<std::string> messages;
+  if (file == RecordFileStatus::OpenFailed) return {kOpenFailedMessage};
+  if (file == RecordFileStatus::WriteFailed) messages.push_back(kWriteFailedMessage);
+  if (!walk.Ok) {
+    messages.push_back(kDownloadFailedMessage);
+  } else if (walk.decode.BadSampleCount > kBadSampleReportLimit) {
+    messages.push_back(std::to_string(walk.decode.BadSampleCount) + kBadSamplesMessageTail);
+  }
+  return messages;
+}
+
+DownloadOutcome FinishJobDownload(const JobDownloadResult& walk, DownloadedJob& job,
+                                  const std::string& fileName, const JobRecordHeader& header,
+                                  const RecordUnits& units, uint32_t subId,
+                                  const RecordFileHooks& hooks) {
+  DownloadOutcome o;
+  o.walk = walk;
+  const size_t count =
+      std::min(static_cast<size_t>(std::max(0, walk.decode.goodSampleCount)), job.series.size());
+  LowPressureCorrection(job.series.pressure, count, walk.decode.lowestPressure,
+                        walk.atmosphericFloor, walk.pressureCeiling);
+  JobRecordHeader h = header;
+  h.JobStartTime = job.JobStartTime;
+  o.file = WriteJobRecordFile(fileName, h, job.series, count, subId, units, hooks);
+  o.messages = ClosingMessages(walk, o.file);
+  o.result = walk.Ok && o.file == RecordFileStatus::Written;
+  return o;
+}
+
+DownloadOutcome DownloadJob(FlashReader& reader, const JobDownloadSetup& setup,
+                            const Calibration& calibration, DownloadedJob& job,
+                            const DownloadProgressHook& progress, const std::string& fileName,
+                            const JobRecordHeader& header, const RecordUnits& units,
+                            const RecordFileHooks& hooks) {
+  const JobDownloadResult walk = DownloadJobBlocks(reader, setup, calibration, job, progress);
+  return FinishJobDownload(walk, job, fileName, header, units, setup.subId, hooks);
+}
+
+bool PressureSeriesVisible(uint32_t subId, size_t points) {
+  return points > 0 && SensorMeasuresPressure(subId);
+}
+
+bool TemperatureSeriesVisible(uint32_t subId, size_t points) {
+  return points > 0 && SensorMeasuresTemperature(subId);
+}
+
+}  // namespace downsight

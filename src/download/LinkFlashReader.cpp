@@ -1,0 +1,43 @@
+#include "download/FlashReader.h"
+#include "link/DeviceLink.h"
+
+namespace downsight {
+
+LinkFlashReader::LinkFlashReader(DeviceLink& link) : link_(link), block_(kJobBlockSize, 0) {}
+
+bool LinkFlashReader::ReadFlashLine(int sector, int block, int page, int line, uint8_t* out) {
+  const bool answered = link_.ReadFlashLine(sector, block, page, line);
+  for (int i = 0; i < kJobLineSize; ++i) {
+    out[i] = answered ? static_cast<uint8_t>(link_.ReadData[i]) : 0;
+  }
+  return answered;
+}
+
+bool LinkFlashReader::ReadFlashBlock(int sector, int block, const uint8_t*& data) {
+  const bool good = link_.ReadFlashBlock(sector, block);
+  for (int i = 0; i < kJobBlockSize; ++i) block_[i] = static_cast<uint8_t>(link_.ReadData[i]);
+  data = block_.data();
+  return good;
+}
+
+bool LinkFlashReader::StopRequested() {
+  return link_.StopRequested != 0;
+}
+
+void LinkFlashReader::ClearStopRequest() {
+  link_.StopRequested = 0;
+}
+
+void LinkFlashReader::ProcessMessages() {
+  link_.ProcessMessages();
+}
+
+uint32_t LinkFlashReader::TickCount() {
+  return link_.Environment().TickCount();
+}
+
+bool LinkFlashReader::PortOpen() {
+  return link_.PortOpen();
+}
+
+}  // namespace downsight

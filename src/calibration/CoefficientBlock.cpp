@@ -19,15 +19,6 @@ void PutFloat(uint8_t* p, float f) {
   Put32(p, bits);
 }
 
-std::string NextLine(const std::string& text, size_t& pos) {
-  const size_t start = pos;
-  while (pos < text.size() && text[pos] != '\r' && text[pos] != '\n') ++pos;
-  std::string line = text.substr(start, pos - start);
-  if (pos < text.size() && text[pos] == '\r') ++pos;
-  if (pos < text.size() && text[pos] == '\n') ++pos;
-  return line;
-}
-
 }  // namespace
 
 bool PackCoefficientRecord(const TCFF& Set, std::array<uint8_t, kPackedCFFSize>& PackedCFF) {
@@ -81,14 +72,14 @@ std::array<uint8_t, 512> PackedPage(const std::array<uint8_t, kPackedCFFSize>& p
 bool SummarizeCalibrationText(const std::string& text, char decimalSeparator,
                               CalibrationSummary& out, std::string& error) {
   size_t pos = 0;
-  const std::string first = NextLine(text, pos);
+  const std::string first = NextTextLine(text, pos);
   const size_t comma = first.find(',');
   out.CalDate = comma == std::string::npos ? first : first.substr(comma + 1);
-  for (int k = 0; k < 3; ++k) NextLine(text, pos);
+  for (int k = 0; k < 3; ++k) NextTextLine(text, pos);
   CalibrationSummary s = out;
   s.points = 0;
   for (int lineNumber = 5; pos < text.size(); ++lineNumber) {
-    const std::string line = NextLine(text, pos);
+    const std::string line = NextTextLine(text, pos);
     bool blank = true;
     for (char c : line) blank = blank && static_cast<unsigned char>(c) <= 32;
     if (blank) continue;

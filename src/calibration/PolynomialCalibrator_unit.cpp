@@ -19,8 +19,9 @@ bool IsWhite(char c) {
   return static_cast<unsigned char>(c) <= 32;
 }
 
-// The next line from `pos`: the text up to CR LF, LF or CR, which are consumed.
-std::string NextLine(const std::string& text, size_t& pos) {
+}  // namespace
+
+std::string NextTextLine(const std::string& text, size_t& pos) {
   const size_t start = pos;
   while (pos < text.size() && text[pos] != '\r' && text[pos] != '\n') ++pos;
   std::string line = text.substr(start, pos - start);
@@ -28,8 +29,6 @@ std::string NextLine(const std::string& text, size_t& pos) {
   if (pos < text.size() && text[pos] == '\n') ++pos;
   return line;
 }
-
-}  // namespace
 
 bool ParseDecimal(const std::string& text, char decimalSeparator, double& value) {
   size_t i = 0, n = text.size();
@@ -84,7 +83,7 @@ bool TPolynomialCalibrator::ReadPoints(const std::string& text,
   truncated = false;
   size_t pos = 0;
   int lineNumber = 0;
-  for (int k = 0; k < 4 && pos < text.size(); ++k, ++lineNumber) NextLine(text, pos);
+  for (int k = 0; k < 4 && pos < text.size(); ++k, ++lineNumber) NextTextLine(text, pos);
   lineNumber = 4;
   auto skipWhite = [&]() {
     while (pos < text.size() && IsWhite(text[pos])) {
@@ -97,7 +96,7 @@ bool TPolynomialCalibrator::ReadPoints(const std::string& text,
   skipWhite();
   while (pos < text.size() && static_cast<int>(points.size()) < kMaxCalibrationPoints) {
     ++lineNumber;
-    const std::string line = NextLine(text, pos);
+    const std::string line = NextTextLine(text, pos);
     const auto fields = SplitDatLine(line, 4);
     double v[4];
     for (int f = 0; f < 4; ++f) {

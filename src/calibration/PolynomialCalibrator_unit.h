@@ -39,6 +39,8 @@ struct CalibrationPoint {
 // Reads one number as the platform's parser does: optional blanks, an optional sign, digits with
 // the given decimal separator, an optional exponent, optional blanks.
 bool ParseDecimal(const std::string& text, char decimalSeparator, double& value);
+// The next line of a text from `pos`: the characters up to CR LF, LF or CR, which are consumed.
+std::string NextTextLine(const std::string& text, size_t& pos);
 
 class TPolynomialCalibrator {
  public:

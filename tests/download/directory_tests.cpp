@@ -1,0 +1,176 @@
+// The job directory walk over the bad-block table and the header lines, and its texts.
+#include <gtest/gtest.h>
+
+#include "DownloadTestSupport.h"
+#include "download/JobDirectory.h"
+
+namespace downsight {
+namespace {
+
+using test::BlockBytes;
+using test::kContinuationHeader;
+using test::kStartHeader;
+using test::MemoryFlashReader;
+
+constexpr uint32_t kXBee = 0x25;
+
+void Put(sim::FlashImage& flash, int s, int b, std::initializer_list<uint8_t> header) {
+  BlockBytes().Header(header).CopyTo(flash, s, b);
+}
+
+TEST(JobDirectoryTexts, JobLinesAndTotals) {
+  EXPECT_EQ(JobLineText(1, 3), "Job  1. 3069 Samples");
+  EXPECT_EQ(JobLineText(12, 1), "Job 12. 1023 Samples");
+  EXPECT_EQ(JobLineText(100, 1), "Job 100. 1023 Samples");
+  EXPECT_EQ(JobTotalText(1), "Total 1 Job");
+  EXPECT_EQ(JobTotalText(3), "Total 3 Jobs");
+}
+
+TEST(BadBlockBitmap, BitsAndReservedBlocks) {
+  uint8_t line[64] = {};
+  line[0] = 0xF1;  // blocks 0, 4..7
+  line[1] = 0x02;  // block 9
+  line[31] = 0xC0;  // blocks 254, 255
+  const BadBlockBitmap bm = BadBlockBitmap::FromLine(line);
+  EXPECT_TRUE(IsUsableDataBlock(bm, 1, 0));
+  EXPECT_FALSE(IsUsableDataBlock(bm, 0, 0));  // reserved
+  EXPECT_FALSE(IsUsableDataBlock(bm, 1, 1));
+  EXPECT_TRUE(IsUsableDataBlock(bm, 0, 4));
+  EXPECT_TRUE(IsUsableDataBlock(bm, 0, 9));
+  EXPECT_FALSE(IsUsableDataBlock(bm, 0, 8));
+  EXPECT_TRUE(IsUsableDataBlock(bm, 3, 254));
+  EXPECT_FALSE(IsUsableDataBlock(bm, 3, 255));  // never a data block
+}
+
+TEST(JobTable, GrowKeepsRowsAndAddsAnUnfilledRow) {
+  JobTable t;
+  t.Reset();
+  EXPECT_EQ(t.JobTableCount(), 1);
+  EXPECT_EQ(t[0], (JobTableRow{0, 0}));
+  t[0] = {0, 7};
+  t.GrowJobTable();
+  EXPECT_EQ(t.JobTableCount(), 2);
+  EXPECT_EQ(t[0], (JobTableRow{0, 7}));
+  EXPECT_EQ(t[1], (JobTableRow{-1, -1}));
+  JobTableRow a, b;
+  EXPECT_TRUE(t.JobRange(0, a, b));
+  EXPECT_FALSE(t.JobRange(1, a, b));
+  EXPECT_FALSE(t.JobRange(-1, a, b));
+  EXPECT_EQ(TotalBlocks({0, 4}, {1, 10}), 255 + 6);
+}
+
+TEST(ScanJobDirectory, ErasedMemoryListsNothing) {
+  auto flash = test::BlankMemory(2);
+  MemoryFlashReader reader(flash);
+  const JobScanResult r = ScanJobDirectory(reader, 2, kXBee);
+  EXPECT_EQ(r.status, ScanStatus::Complete);
+  EXPECT_TRUE(r.jobLines.empty());
+  EXPECT_EQ(r.table.JobTableCount(), 1);
+  EXPECT_EQ(r.table[0], (JobTableRow{0, 4}));
+  EXPECT_EQ(r.LastJobIndex(), -1);
+  EXPECT_EQ(reader.lineReads, 2);  // one bitmap, one header: the walk ends at the erased block
+}
+
+TEST(ScanJobDirectory, ThreeJobsThenErasedWithBadBlocksNotCounted) {
+  auto flash = test::BlankMemory(2, {{0, 6}, {0, 9}});
+  Put(flash, 0, 4, kStartHeader);
+  Put(flash, 0, 5, kContinuationHeader);
+  Put(flash, 0, 7, kContinuationHeader);  // 6 is bad: job 1 has three blocks
+  Put(flash, 0, 8, kStartHeader);
+  Put(flash, 0, 10, kStartHeader);  // 9 is bad
+  Put(flash, 0, 11, {0x12, 0, 0, 0});  // a damaged header is a further block
+  MemoryFlashReader reader(flash);
+  const JobScanResult r = ScanJobDirectory(reader, 2, kXBee);
+  EXPECT_EQ(r.jobLines, (std::vector<std::string>{"Job  1. 3069 Samples", "Job  2. 1023 Samples",
+                                                  "Job  3. 2046 Samples"}));
+  EXPECT_EQ(JobTotalText(static_cast<int32_t>(r.jobLines.size())), "Total 3 Jobs");
+  ASSERT_EQ(r.table.JobTableCount(), 4);
+  EXPECT_EQ(r.table[0], (JobTableRow{0, 4}));
+  EXPECT_EQ(r.table[1], (JobTableRow{0, 8}));
+  EXPECT_EQ(r.table[2], (JobTableRow{0, 10}));
+  EXPECT_EQ(r.table[3], (JobTableRow{0, 12}));
+  EXPECT_EQ(r.LastJobIndex(), 2);
+  EXPECT_FALSE(r.reachedEndOfMemory);
+}
+
+TEST(ScanJobDirectory, FullMemoryEndsAtTheLastSectorsBlock255) {
+  for (bool lastBlockBad : {false, true}) {
+    auto flash = test::BlankMemory(2);
+    if (lastBlockBad) sim::SetBlockUsable(flash, 1, 254, false);
+    for (int s = 0; s < 2; ++s)
+      for (int b = s == 0 ? 4 : 0; b <= 254; ++b) Put(flash, s, b, kContinuationHeader);
+    Put(flash, 0, 4, kStartHeader);
+    Put(flash, 1, 250, kStartHeader);
+    MemoryFlashReader reader(flash);
+    const JobScanResult r = ScanJobDirectory(reader, 2, kXBee);
+    ASSERT_EQ(r.jobLines.size(), 2u);
+    EXPECT_EQ(r.jobLines[0], JobLineText(1, 251 + 250));
+    EXPECT_EQ(r.jobLines[1], JobLineText(2, lastBlockBad ? 4 : 5));
+    EXPECT_EQ(r.table[2], (JobTableRow{1, 255}));
+    EXPECT_TRUE(r.reachedEndOfMemory);
+  }
+}
+
+TEST(ScanJobDirectory, JobStartInTheLastBlockOfMemory) {
+  auto flash = test::BlankMemory(2);
+  for (int s = 0; s < 2; ++s)
+    for (int b = s == 0 ? 4 : 0; b <= 254; ++b) Put(flash, s, b, kContinuationHeader);
+  Put(flash, 0, 4, kStartHeader);
+  Put(flash, 1, 254, kStartHeader);
+  MemoryFlashReader reader(flash);
+  const JobScanResult r = ScanJobDirectory(reader, 2, kXBee);
+  ASSERT_EQ(r.jobLines.size(), 2u);
+  EXPECT_EQ(r.jobLines[1], "Job  2. 1023 Samples");
+  EXPECT_EQ(r.table[1], (JobTableRow{1, 254}));
+  EXPECT_EQ(r.table[2], (JobTableRow{1, 255}));
+}
+
+TEST(ScanJobDirectory, LoRaStartHeaderWithAStartTime) {
+  auto flash = test::BlankMemory(2);
+  Put(flash, 0, 4, kStartHeader);
+  Put(flash, 0, 5, {0x37, 0, 0, 0, 0x5F, 0x3A, 0x10, 0x00});
+  MemoryFlashReader lora(flash);
+  EXPECT_EQ(ScanJobDirectory(lora, 2, kDeviceTypeLoRa900).jobLines.size(), 2u);
+  MemoryFlashReader other(flash);
+  const JobScanResult r = ScanJobDirectory(other, 2, kXBee);
+  EXPECT_EQ(r.jobLines, std::vector<std::string>{"Job  1. 2046 Samples"});
+}
+
+TEST(ScanJobDirectory, UnansweredHeaderIsAFurtherBlockOrDroppedBeforeTheFirstJob) {
+  auto flash = test::BlankMemory(2);
+  Put(flash, 0, 4, kContinuationHeader);  // before the first job: dropped
+  Put(flash, 0, 5, kStartHeader);
+  Put(flash, 0, 6, kContinuationHeader);
+  MemoryFlashReader reader(flash);
+  reader.unansweredHeaders = {{0, 6}, {0, 7}};  // 7 is erased, but reads as zeros
+  const JobScanResult r = ScanJobDirectory(reader, 2, kXBee);
+  EXPECT_EQ(r.jobLines, std::vector<std::string>{"Job  1. 3069 Samples"});
+  EXPECT_EQ(r.table[0], (JobTableRow{0, 5}));
+  EXPECT_EQ(r.table[1], (JobTableRow{0, 8}));
+  EXPECT_EQ(r.unansweredHeaders, 2);
+}
+
+TEST(ScanJobDirectory, FailedBitmapReadListsNothing) {
+  auto flash = test::BlankMemory(2);
+  for (int b = 4; b <= 254; ++b) Put(flash, 0, b, kContinuationHeader);
+  Put(flash, 0, 4, kStartHeader);
+  Put(flash, 0, 100, kStartHeader);
+  MemoryFlashReader reader(flash);
+  reader.failBitmapOfSector = {1};
+  const JobScanResult r = ScanJobDirectory(reader, 2, kXBee);
+  EXPECT_EQ(r.status, ScanStatus::BitmapReadFailed);
+  EXPECT_EQ(r.failedSector, 1);
+  EXPECT_TRUE(r.jobLines.empty());
+  EXPECT_EQ(r.LastJobIndex(), -1);
+}
+
+TEST(ScanJobDirectory, NoSectorsReadsNothing) {
+  auto flash = test::BlankMemory(2);
+  MemoryFlashReader reader(flash);
+  const JobScanResult r = ScanJobDirectory(reader, 0, kXBee);
+  EXPECT_EQ(reader.lineReads, 0);
+  EXPECT_EQ(r.LastJobIndex(), -1);
+}
+
+}  // namespace
+}  // namespace downsight

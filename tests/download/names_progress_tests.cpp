@@ -1,0 +1,112 @@
+// Record file names of both downloads, and the progress window's percentages and time texts.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "download/ProgressText.h"
+#include "download/RecordFileNames.h"
+
+namespace downsight {
+namespace {
+
+const LocalDateTime kDec15{2026, 12, 15, 8, 10};
+
+TEST(RecordFileNames, DefaultsOfBothButtons) {
+  struct Case {
+    std::string serial;
+    int job;  // 0: "Download All"
+    std::string expected;
+  } cases[] = {
+      {"1234", 3, "1234-Job3@Dec15,2026,0810.rec"},
+      {"1234", 0, "1234@Dec15,2026,0810-Job.rec"},
+      {"12.3 A/B", 3, "12_3_A_B-Job3@Dec15,2026,0810.rec"},
+      {"a\\b|c:d", 12, "a_b_c_d-Job12@Dec15,2026,0810.rec"},
+  };
+  for (const Case& c : cases) {
+    const std::string name =
+        c.job == 0 ? DefaultAllJobsFileName(c.serial, kDec15, EnglishMonthNames())
+                   : DefaultJobFileName(c.serial, c.job, kDec15, EnglishMonthNames());
+    EXPECT_EQ(name, c.expected) << c.serial;
+  }
+}
+
+TEST(RecordFileNames, StampTakesTheLocalesMonthAndLeadingZeros) {
+  MonthNames german = EnglishMonthNames();
+  german[2] = "Mär";
+  EXPECT_EQ(DownloadStamp(LocalDateTime{2027, 3, 5, 0, 7}, german), "@Mär05,2027,0007");
+  german[11] = "Dez.";  // a point in the month name is replaced like any other
+  EXPECT_EQ(DefaultJobFileName("7", 1, kDec15, german), "7-Job1@Dez_15,2026,0810.rec");
+}
+
+TEST(RecordFileNames, DownloadAllNumbersEachJob) {
+  struct Case {
+    std::string chosen;
+    int index;
+    std::string expected;
+  } cases[] = {
+      {"D:\\logs\\well.REC", 0, "D:\\logs\\well1.rec"},
+      {"D:\\logs\\well.REC", 1, "D:\\logs\\well2.rec"},
+      {"1234@Dec15,2026,0810-Job.rec", 1, "1234@Dec15,2026,0810-Job2.rec"},
+      {"/data/a.rec.rec", 0, "/data/a1.rec.rec"},  // the first occurrence only
+      {"/data/x.records/well.rec", 2, "/data/x.records/well3.rec"},
+      {"/data/well.txt", 0, "/data/well1.txt"},
+      {"/data/well", 9, "/data/well10"},
+      {"/data.d/well", 0, "/data.d/well1"},
+      {"/data/.hidden", 0, "/data/.hidden1"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(JobFileNameForIndex(c.chosen, c.index), c.expected) << c.chosen << " " << c.index;
+  }
+}
+
+TEST(RecordFileNames, EveryJobGetsAFileOfItsOwn) {
+  for (const std::string chosen : {"/d/well.rec", "/d/well", "/d/well.txt", "/d/well1.rec"}) {
+    const auto names = JobFileNames(chosen, 11);
+    ASSERT_EQ(names.size(), 12u);
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 12u) << chosen;
+  }
+  EXPECT_TRUE(JobFileNames("/d/well.rec", -1).empty());
+}
+
+TEST(RecordFileNames, ExistingFilesAreListedForOneQuestion) {
+  const auto dir = std::filesystem::temp_directory_path() / "downsight_names_test";
+  std::filesystem::create_directories(dir);
+  const auto names = JobFileNames((dir / "well.rec").string(), 2);
+  std::filesystem::remove(names[0]);
+  std::ofstream(names[1]) << "x";
+  std::filesystem::remove(names[2]);
+  EXPECT_EQ(ExistingFiles(names), std::vector<std::string>{names[1]});
+  std::filesystem::remove_all(dir);
+}
+
+TEST(ProgressText, TimeRemainingText) {
+  const std::pair<int64_t, const char*> cases[] = {
+      {0, "0 Seconds"},       {59, "59 Seconds"},           {60, "1 Minutes, 0 Seconds"},
+      {125, "2 Minutes, 5 Seconds"}, {3725, "62 Minutes, 5 Seconds"}, {-7, "0 Seconds"},
+  };
+  for (const auto& [seconds, text] : cases) EXPECT_EQ(TimeRemainingText(seconds), text);
+}
+
+TEST(ProgressText, RemainingSecondsFirstBlockThenAverage) {
+  // 40 blocks, the first took 2.5 s: 39 × 2.5 = 97.5 rounds to the even 98.
+  EXPECT_EQ(RemainingSeconds(2, 1, 40, 2.5, 2500), 98);
+  EXPECT_EQ(RemainingSeconds(7, 3, 40, 2.5, 9000), 92);  // 37 × 2.5 = 92.5 -> 92
+  // From 20 %: 16 s after the start, block 8 of 40: 16000 / 8 × 32 / 1000 = 64.
+  EXPECT_EQ(RemainingSeconds(20, 8, 40, 2.5, 16000), 64);
+  EXPECT_EQ(RemainingSeconds(25, 10, 40, 2.5, 16999), 50);  // 50.997 truncated
+  EXPECT_EQ(RemainingSeconds(100, 41, 40, 2.5, 1000), 0);    // never negative
+}
+
+TEST(ProgressText, DownloadPercent) {
+  EXPECT_EQ(DownloadPercent(1, 40), 2);
+  EXPECT_EQ(DownloadPercent(8, 40), 20);
+  EXPECT_EQ(DownloadPercent(8, 10), 80);  // ten blocks in the range, two of them bad
+  EXPECT_EQ(DownloadPercent(2, 3), 66);
+  EXPECT_EQ(DownloadPercent(5, 0), 0);
+}
+
+}  // namespace
+}  // namespace downsight

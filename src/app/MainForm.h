@@ -91,9 +91,29 @@ class TForm1 : public QWidget {
   void RadioGroupPressureUnitsClick();
   void RadioGroupTempUnitsClick();
 
-  // Tool search and radio-module layout (tool subsystem).
+  // Tool identification and configuration.
   bool FindToolPort();
+  void ReadToolInformation();
+  void ReadToolAndRadioInfo();
+  void ButtonConnectToToolClick();
+  void ButtonReadToolInfoClick();
+  void ButtonReadSNProgramClick();
+  void ButtonReadSNUtilitiesClick();
+  void ButtonReadSNCalibrateClick();
   void ConfigureRadioControls(bool Is24GHz, bool Is915MHz, bool IsLoRa);
+  bool ReadRadioConfig(uint8_t Mode);
+  // Both writers return false when they refused the controls' values and wrote nothing.
+  bool WriteToolInformation();
+  bool WriteToolSettings();
+  void ButtonSaveCalInfoClick();
+  void ButtonSaveCalInfo2Click();
+  void ButtonSaveDefaultLoggingClick();
+  void ReadBatteryInfo();
+  void ButtonBatteryReadClick();
+  void ButtonBatterySaveClick();
+  void ConnectToolHandlers();
+  // The decoded settings record, valid after the first tool read.
+  TToolSettings ToolSettings;
 
   // Runs a handler body; an exception ends it with an error box instead of reaching the event
   // loop. Scope guards inside the body restore the cursor and the controls on the way out.

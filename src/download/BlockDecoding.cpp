@@ -114,10 +114,22 @@ void BlankDamagedHeader(uint8_t* block) {
   std::memset(block, kErasedByte, kDamagedHeaderBytes);
 }
 
+void Calibration::Convert(const double* P, const double* T, size_t n, bool withPressure,
+                          bool withTemperature, double* pressure, double* temperature) const {
+  for (size_t i = 0; i < n; ++i) {
+    pressure[i] = withPressure ? GetPressure(P[i], T[i]) : 0.0;
+    temperature[i] = withTemperature ? GetTemperature(P[i], T[i]) : 0.0;
+  }
+}
+
 void DecodeBlockSamples(uint8_t* block, DecodeState& st, const Calibration& calibration,
                         uint32_t subId, JobSeries& series) {
-  const bool withPressure = SensorMeasuresPressure(subId);
-  const bool withTemperature = SensorMeasuresTemperature(subId);
+  // First the records taken and their full times (the filter and the wraps depend on the times
+  // alone), then the conversion of all of them at once, then the range filter in record order.
+  double hours[kSampleRecordsPerBlock];
+  double P[kSampleRecordsPerBlock];
+  double T[kSampleRecordsPerBlock];
+  size_t n = 0;
   const double countFactor = subId == kSensorQuartzPressure ? kQuartzCountFactor : 1.0;
   for (int r = 1; r <= kSampleRecordsPerBlock; ++r) {
     const SampleRecord rec = ReadSampleRecord(block, r);
@@ -128,21 +140,26 @@ void DecodeBlockSamples(uint8_t* block, DecodeState& st, const Calibration& cali
       ++st.wrapCount;
       time = static_cast<uint64_t>(st.wrapCount) * kTimeWrap + rec.Time;
     }
-    const double hours = static_cast<double>(time) / kSecondsPerHour;
-    const double P = rec.PressureCounts * countFactor;
-    const double T = rec.TemperatureCounts * countFactor;
-    const double pressure = withPressure ? calibration.GetPressure(P, T) : 0.0;
-    const double temperature = withTemperature ? calibration.GetTemperature(P, T) : 0.0;
-    if (InRange(pressure, temperature)) {
-      if (pressure < st.lowestPressure) st.lowestPressure = pressure;
-      series.hours.push_back(hours);
-      series.pressure.push_back(pressure);
-      series.temperature.push_back(temperature);
-      ++st.goodSampleCount;
-    } else {
-      ++st.BadSampleCount;
-    }
     st.previousTime = time;
+    hours[n] = static_cast<double>(time) / kSecondsPerHour;
+    P[n] = rec.PressureCounts * countFactor;
+    T[n] = rec.TemperatureCounts * countFactor;
+    ++n;
+  }
+  double pressure[kSampleRecordsPerBlock];
+  double temperature[kSampleRecordsPerBlock];
+  calibration.Convert(P, T, n, SensorMeasuresPressure(subId), SensorMeasuresTemperature(subId),
+                      pressure, temperature);
+  for (size_t i = 0; i < n; ++i) {
+    if (!InRange(pressure[i], temperature[i])) {
+      ++st.BadSampleCount;
+      continue;
+    }
+    if (pressure[i] < st.lowestPressure) st.lowestPressure = pressure[i];
+    series.hours.push_back(hours[i]);
+    series.pressure.push_back(pressure[i]);
+    series.temperature.push_back(temperature[i]);
+    ++st.goodSampleCount;
   }
 }
 

@@ -48,6 +48,10 @@ class Calibration {
   virtual ~Calibration() = default;
   virtual double GetPressure(double pressureCount, double temperatureCount) const = 0;
   virtual double GetTemperature(double pressureCount, double temperatureCount) const = 0;
+  // n samples at once, each result equal to that of the calls above; a quantity not wanted is 0.
+  virtual void Convert(const double* pressureCounts, const double* temperatureCounts, size_t n,
+                       bool withPressure, bool withTemperature, double* pressure,
+                       double* temperature) const;
 };
 
 bool SensorMeasuresPressure(uint32_t subId);     // 1, 4, 5

@@ -23,6 +23,11 @@ class PolynomialCalibration : public Calibration {
   explicit PolynomialCalibration(const TPolynomialCalibrator& calibrator) : c_(calibrator) {}
   double GetPressure(double a, double b) const override { return c_.GetPressure(a, b); }
   double GetTemperature(double a, double b) const override { return c_.GetTemperature(a, b); }
+  // The calibrator's own arithmetic, run on several samples side by side so that the
+  // extended-precision chains overlap.
+  void Convert(const double* pressureCounts, const double* temperatureCounts, size_t n,
+               bool withPressure, bool withTemperature, double* pressure,
+               double* temperature) const override;
 
  private:
   const TPolynomialCalibrator& c_;

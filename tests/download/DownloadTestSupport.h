@@ -39,7 +39,7 @@ class MemoryFlashReader : public FlashReader {
     ++blockReadsOf[{sector, block}];
     ++blockReads;
     tick += blockReads <= static_cast<int>(msPerRead.size()) ? msPerRead[blockReads - 1]
-                                                              : defaultMsPerRead;
+                                                             : defaultMsPerRead;
     if (blockReads == closePortAtRead) portOpen = false;
     if (blockReads == stopDuringRead) stop = true;
     if (!portOpen || !flash_.Contains(sector, block)) return false;
@@ -146,7 +146,7 @@ class TableCalibration : public Calibration {
  private:
   static double Lookup(const std::vector<double>& v, double count) {
     return count >= 0 && count < static_cast<double>(v.size()) ? v[static_cast<size_t>(count)]
-                                                                : 0.0;
+                                                               : 0.0;
   }
 };
 

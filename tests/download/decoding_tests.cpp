@@ -19,12 +19,17 @@ TEST(BlockHeader, KindsByDeviceType) {
     std::vector<uint8_t> header;
     BlockHeaderKind lora, other;
   } cases[] = {
-      {{0x37, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, BlockHeaderKind::JobStart, BlockHeaderKind::JobStart},
-      {{0x37, 0, 0, 0, 0x6B, 0x20, 0xF5, 0xD8}, BlockHeaderKind::JobStart,
+      {{0x37, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF},
+       BlockHeaderKind::JobStart,
+       BlockHeaderKind::JobStart},
+      {{0x37, 0, 0, 0, 0x6B, 0x20, 0xF5, 0xD8},
+       BlockHeaderKind::JobStart,
        BlockHeaderKind::Continuation},
-      {{0x37, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF}, BlockHeaderKind::Continuation,
+      {{0x37, 0, 0, 1, 0xFF, 0xFF, 0xFF, 0xFF},
+       BlockHeaderKind::Continuation,
        BlockHeaderKind::Continuation},
-      {{0x36, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}, BlockHeaderKind::Continuation,
+      {{0x36, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF},
+       BlockHeaderKind::Continuation,
        BlockHeaderKind::Continuation},
       {{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0}, BlockHeaderKind::Erased, BlockHeaderKind::Erased},
       {{0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0, 0, 0}, BlockHeaderKind::Damaged, BlockHeaderKind::Damaged},
@@ -71,16 +76,32 @@ struct GlitchCase {
 
 TEST(LineGlitchFilter, Cases) {
   const GlitchCase cases[] = {
-      {"breaks forward past the record four later", 8,
-       {{6, 1000}, {7, 1010}, {8, 60000}, {12, 1050}, {13, 1060}}, true},
+      {"breaks forward past the record four later",
+       8,
+       {{6, 1000}, {7, 1010}, {8, 60000}, {12, 1050}, {13, 1060}},
+       true},
       {"a small step is kept", 8, {{6, 1000}, {7, 1010}, {8, 1013}, {12, 1050}, {13, 1060}}, false},
       {"runs backwards", 16, {{14, 5000}, {15, 5010}, {16, 3000}, {20, 5060}, {21, 5070}}, true},
-      {"backwards to the small value of a wrap", 16,
-       {{14, 65520}, {15, 65530}, {16, 12}, {20, 42}, {21, 52}}, false},
-      {"its second half breaks the step too", 8,
-       {{6, 1000}, {7, 1010}, {8, 60000}, {12, 1050}, {13, 1070}}, false},
-      {"the record before reads 65535", 8,
-       {{6, 1000}, {7, 65535}, {8, 60000}, {12, 1050}, {13, 1060}}, false},
+      {"backwards to the small value of a wrap",
+       16,
+       {{14, 65520}, {15, 65530}, {16, 12}, {20, 42}, {21, 52}},
+       false},
+      {"its second half breaks the step too",
+       8,
+       {{6, 1000}, {7, 1010}, {8, 60000}, {12, 1050}, {13, 1070}},
+       false},
+      {"the record before reads 65535",
+       8,
+       {{6, 65525}, {7, 65535}, {8, 60000}, {12, 1050}, {13, 1060}},
+       false},
+      {"last line after a record reading 65535",
+       1016,
+       {{1014, 65525}, {1015, 65535}, {1016, 9030}},
+       false},
+      {"last line after two equal times, a full turn",
+       1016,
+       {{1014, 9000}, {1015, 9000}, {1016, 9001}},
+       true},
       {"last line breaks the step", 1016, {{1014, 9000}, {1015, 9010}, {1016, 9030}}, true},
       {"last line within tolerance", 1016, {{1014, 9000}, {1015, 9010}, {1016, 9021}}, false},
   };
@@ -110,9 +131,9 @@ TEST(RangeFilter, BoundsAreExcluded) {
     double psi, degC;
     bool good;
   } cases[] = {
-      {35000, 25, false}, {-50, 25, false},      {20, 400, false},       {20, -60, false},
-      {34999.99, 25, true}, {-49.99, -59.99, true}, {0, 399.99, true}, {nan, 25, false},
-      {20, nan, false},
+      {35000, 25, false}, {-50, 25, false},     {20, 400, false},
+      {20, -60, false},   {34999.99, 25, true}, {-49.99, -59.99, true},
+      {0, 399.99, true},  {nan, 25, false},     {20, nan, false},
   };
   for (const auto& c : cases) EXPECT_EQ(InRange(c.psi, c.degC), c.good) << c.psi << " " << c.degC;
 }
@@ -175,8 +196,8 @@ TEST(DecodeBlockSamples, ConversionBySensorType) {
     double psi, degC;
     bool pressureCalled, temperatureCalled;
   } cases[] = {
-      {1, 100, 0, true, false},  {2, 0, 30, false, true},  {3, 0, 0, false, false},
-      {0, 0, 0, false, false},   {4, 100, 30, true, true}, {5, 400, 0, true, false},
+      {1, 100, 0, true, false}, {2, 0, 30, false, true},  {3, 0, 0, false, false},
+      {0, 0, 0, false, false},  {4, 100, 30, true, true}, {5, 400, 0, true, false},
   };
   for (const auto& c : cases) {
     BlockBytes b;
@@ -196,8 +217,8 @@ TEST(DecodeBlockSamples, ConversionBySensorType) {
 TEST(DecodeBlockSamples, GlitchedLineLosesFourSamplesAndEmptyRecordsNone) {
   BlockBytes b;
   b.Steady(100, 10);
-  b.Time(24, 60000);                            // line 3 glitched forward
-  b.Record(500, 5090, 0xFFFFFF, 1);             // empty records are passed over
+  b.Time(24, 60000);                 // line 3 glitched forward
+  b.Record(500, 5090, 0xFFFFFF, 1);  // empty records are passed over
   b.Record(501, 5100, 1, 0xFFFFFF);
   TableCalibration cal;
   DecodeState st = FreshState();

@@ -28,8 +28,8 @@ TEST(JobDirectoryTexts, JobLinesAndTotals) {
 
 TEST(BadBlockBitmap, BitsAndReservedBlocks) {
   uint8_t line[64] = {};
-  line[0] = 0xF1;  // blocks 0, 4..7
-  line[1] = 0x02;  // block 9
+  line[0] = 0xF1;   // blocks 0, 4..7
+  line[1] = 0x02;   // block 9
   line[31] = 0xC0;  // blocks 254, 255
   const BadBlockBitmap bm = BadBlockBitmap::FromLine(line);
   EXPECT_TRUE(IsUsableDataBlock(bm, 1, 0));
@@ -77,7 +77,7 @@ TEST(ScanJobDirectory, ThreeJobsThenErasedWithBadBlocksNotCounted) {
   Put(flash, 0, 5, kContinuationHeader);
   Put(flash, 0, 7, kContinuationHeader);  // 6 is bad: job 1 has three blocks
   Put(flash, 0, 8, kStartHeader);
-  Put(flash, 0, 10, kStartHeader);  // 9 is bad
+  Put(flash, 0, 10, kStartHeader);     // 9 is bad
   Put(flash, 0, 11, {0x12, 0, 0, 0});  // a damaged header is a further block
   MemoryFlashReader reader(flash);
   const JobScanResult r = ScanJobDirectory(reader, 2, kXBee);

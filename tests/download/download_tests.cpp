@@ -206,13 +206,21 @@ TEST(DownloadJobBlocks, HeadersMetOnTheWay) {
     size_t points;
     double startTime;
   } cases[] = {
-      {"LoRa start time", kDeviceTypeLoRa900, 4, {loraStart, loraStart + 8}, 4 * 1023,
+      {"LoRa start time",
+       kDeviceTypeLoRa900,
+       4,
+       {loraStart, loraStart + 8},
+       4 * 1023,
        46371 + 29400 / 86400.0},
       {"the same header elsewhere", kXBee, 4, {loraStart, loraStart + 8}, 4 * 1023, 0},
       {"damaged header", kXBee, 5, {0x12, 0, 0, 0}, 4 * 1023 - 3, 0},
       {"erased block ends the job", kXBee, 6, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 2 * 1023, 0},
-      {"the next job's start ends it", kXBee, 6, {0x37, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF},
-       2 * 1023, 0},
+      {"the next job's start ends it",
+       kXBee,
+       6,
+       {0x37, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF},
+       2 * 1023,
+       0},
   };
   for (const Case& c : cases) {
     JobMemory mem(4);
@@ -232,7 +240,8 @@ TEST(DownloadJobBlocks, AcrossSectorsUpToTheEndOfMemory) {
   auto flash = test::BlankMemory(2);
   for (int s = 0; s < 2; ++s)
     for (int b = s == 0 ? 250 : 0; b <= 254; ++b)
-      BlockBytes().Header(b == 250 && s == 0 ? kStartHeader : kContinuationHeader)
+      BlockBytes()
+          .Header(b == 250 && s == 0 ? kStartHeader : kContinuationHeader)
           .Record(1, 10, 1470, 25000)
           .CopyTo(flash, s, b);
   JobDownloadSetup setup;
@@ -319,9 +328,9 @@ TEST(DownloadJob, FailedReadStillWritesTheSamplesThenReportsIt) {
   EXPECT_FALSE(c.outcome.result);
   EXPECT_EQ(c.outcome.file, RecordFileStatus::Written);
   EXPECT_EQ(CountLines(c.file), 6u + 4 * 1023);
-  EXPECT_EQ(c.outcome.messages, std::vector<std::string>{
-                                    "An error occurred while downloading - download operation "
-                                    "halted"});
+  EXPECT_EQ(c.outcome.messages,
+            std::vector<std::string>{"An error occurred while downloading - download operation "
+                                     "halted"});
 }
 
 TEST(DownloadJob, StopBeforeTheFirstBlockWritesTheHeaderOnlyWithoutMessage) {

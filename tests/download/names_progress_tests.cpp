@@ -26,9 +26,9 @@ TEST(RecordFileNames, DefaultsOfBothButtons) {
       {"a\\b|c:d", 12, "a_b_c_d-Job12@Dec15,2026,0810.rec"},
   };
   for (const Case& c : cases) {
-    const std::string name =
-        c.job == 0 ? DefaultAllJobsFileName(c.serial, kDec15, EnglishMonthNames())
-                   : DefaultJobFileName(c.serial, c.job, kDec15, EnglishMonthNames());
+    const std::string name = c.job == 0
+                                 ? DefaultAllJobsFileName(c.serial, kDec15, EnglishMonthNames())
+                                 : DefaultJobFileName(c.serial, c.job, kDec15, EnglishMonthNames());
     EXPECT_EQ(name, c.expected) << c.serial;
   }
 }
@@ -84,8 +84,12 @@ TEST(RecordFileNames, ExistingFilesAreListedForOneQuestion) {
 
 TEST(ProgressText, TimeRemainingText) {
   const std::pair<int64_t, const char*> cases[] = {
-      {0, "0 Seconds"},       {59, "59 Seconds"},           {60, "1 Minutes, 0 Seconds"},
-      {125, "2 Minutes, 5 Seconds"}, {3725, "62 Minutes, 5 Seconds"}, {-7, "0 Seconds"},
+      {0, "0 Seconds"},
+      {59, "59 Seconds"},
+      {60, "1 Minutes, 0 Seconds"},
+      {125, "2 Minutes, 5 Seconds"},
+      {3725, "62 Minutes, 5 Seconds"},
+      {-7, "0 Seconds"},
   };
   for (const auto& [seconds, text] : cases) EXPECT_EQ(TimeRemainingText(seconds), text);
 }
@@ -97,7 +101,7 @@ TEST(ProgressText, RemainingSecondsFirstBlockThenAverage) {
   // From 20 %: 16 s after the start, block 8 of 40: 16000 / 8 × 32 / 1000 = 64.
   EXPECT_EQ(RemainingSeconds(20, 8, 40, 2.5, 16000), 64);
   EXPECT_EQ(RemainingSeconds(25, 10, 40, 2.5, 16999), 50);  // 50.997 truncated
-  EXPECT_EQ(RemainingSeconds(100, 41, 40, 2.5, 1000), 0);    // never negative
+  EXPECT_EQ(RemainingSeconds(100, 41, 40, 2.5, 1000), 0);   // never negative
 }
 
 TEST(ProgressText, DownloadPercent) {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
-#include <csignal>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,7 +17,9 @@
 namespace downsight {
 namespace {
 
-std::string Blanks(size_t n) { return std::string(n, ' '); }
+std::string Blanks(size_t n) {
+  return std::string(n, ' ');
+}
 
 std::string TempPath(const char* name) {
   return (std::filesystem::temp_directory_path() / name).string();
@@ -57,16 +59,16 @@ TEST(JobRecordFile, SmallJobByteForByte) {
   JobSeries series = Points({{0.5, 14.7, 25}, {65539 / 3600.0, 1000, -12.5}, {0, 0, 0}});
   ASSERT_EQ(WriteJobRecordFile(path, header, series, 3, 4, RecordUnits{}, {}),
             RecordFileStatus::Written);
-  const std::string expected =
-      Blanks(7) + "Time stamp:  739965.29400000\r\n" +  //
-      Blanks(2) + "Tool Serial No.:  1234\r\n" +         //
-      Blanks(6) + "Calibration:  15/12/2026\r\n" +       //
-      Blanks(7) + "Data Units:  hours,psi,DegC\r\n" +    //
-      Blanks(6) + "Gauge Range:  10000 psi\r\n" +        //
-      "\r\n" +                                          //
-      Blanks(6) + "0.50000000000" + Blanks(10) + "14.700" + Blanks(9) + "25.000\r\n" +
-      Blanks(5) + "18.20527777778" + Blanks(8) + "1000.000" + Blanks(8) + "-12.500\r\n" +
-      Blanks(6) + "0.00000000000" + Blanks(11) + "0.000" + Blanks(10) + "0.000\r\n";
+  const std::string expected = Blanks(7) + "Time stamp:  739965.29400000\r\n" +  //
+                               Blanks(2) + "Tool Serial No.:  1234\r\n" +        //
+                               Blanks(6) + "Calibration:  15/12/2026\r\n" +      //
+                               Blanks(7) + "Data Units:  hours,psi,DegC\r\n" +   //
+                               Blanks(6) + "Gauge Range:  10000 psi\r\n" +       //
+                               "\r\n" +                                          //
+                               Blanks(6) + "0.50000000000" + Blanks(10) + "14.700" + Blanks(9) +
+                               "25.000\r\n" + Blanks(5) + "18.20527777778" + Blanks(8) +
+                               "1000.000" + Blanks(8) + "-12.500\r\n" + Blanks(6) +
+                               "0.00000000000" + Blanks(11) + "0.000" + Blanks(10) + "0.000\r\n";
   EXPECT_EQ(ReadFile(path), expected);
   std::remove(path.c_str());
 }
@@ -85,14 +87,18 @@ TEST(JobRecordFile, UnitsConvertTheSeriesInPlace) {
   const std::string path = TempPath("downsight_record_units.rec");
   JobRecordHeader header = EnglishHeader();
   header.pressureUnitText = "bar";
-  header.temperatureUnitText = "\xC2\xBA" "F";  // "ºF" of the Spanish captions
+  header.temperatureUnitText =
+      "\xC2\xBA"
+      "F";  // "ºF" of the Spanish captions
   JobSeries series = Points({{1, 1000, 25}, {2, 14.7, -40}});
   RecordUnits units;
   units.PressureUnitCode = 2;
   units.TemperatureIsCelsius = 0;
   ASSERT_EQ(WriteJobRecordFile(path, header, series, 2, 4, units, {}), RecordFileStatus::Written);
   const std::string text = ReadFile(path);
-  EXPECT_NE(text.find(Blanks(7) + "Data Units:  hours,bar,\xBA" "F\r\n"), std::string::npos);
+  EXPECT_NE(text.find(Blanks(7) + "Data Units:  hours,bar,\xBA"
+                                  "F\r\n"),
+            std::string::npos);
   EXPECT_NE(text.find(Blanks(10) + "68.948" + Blanks(9) + "77.000\r\n"), std::string::npos);
   EXPECT_NE(text.find(Blanks(11) + "1.014" + Blanks(8) + "-40.000\r\n"), std::string::npos);
   EXPECT_DOUBLE_EQ(series.pressure[0], 68.9476);
@@ -122,8 +128,8 @@ TEST(JobRecordFile, RegionalDecimalSeparator) {
 TEST(JobRecordFile, LongNumbersPushTheLineRight) {
   char line[kMaxSampleLine];
   const size_t n = FormatSampleLine(line, 123456789.5, 1e13, 1e12, '.');
-  EXPECT_EQ(std::string(line, n), "123456789.50000000000" + std::string("10000000000000.000") +
-                                      " 1000000000000.000\r\n");
+  EXPECT_EQ(std::string(line, n),
+            "123456789.50000000000" + std::string("10000000000000.000") + " 1000000000000.000\r\n");
   const size_t longest = FormatSampleLine(line, -1.7e308, -1.7e308, -1.7e308, '.');
   EXPECT_LT(longest, kMaxSampleLine);
 }
@@ -137,10 +143,16 @@ TEST(JobRecordFile, TimeStampText) {
 }
 
 TEST(JobRecordFile, CodePageText) {
-  EXPECT_EQ(EncodeCodePage8("\xC2\xBA" "C"), "\xBA" "C");
+  EXPECT_EQ(EncodeCodePage8("\xC2\xBA"
+                            "C"),
+            "\xBA"
+            "C");
   EXPECT_EQ(EncodeCodePage8("\xE2\x82\xAC 5"), "\x80 5");
   EXPECT_EQ(EncodeCodePage8("\xE6\x97\xA5"), "?");
-  EXPECT_EQ(EncodeCodePage8("\xBA" "C"), "\xBA" "C");  // already 8-bit
+  EXPECT_EQ(EncodeCodePage8("\xBA"
+                            "C"),
+            "\xBA"
+            "C");  // already 8-bit
   EXPECT_EQ(EncodeCodePage8("Serie-12"), "Serie-12");
 }
 
@@ -197,8 +209,8 @@ TEST(JobRecordFile, WriteFailureIsReportedAndTheSeriesStaysInOneUnit) {
   small.rlim_cur = 4096;
   auto previous = std::signal(SIGXFSZ, SIG_IGN);
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const RecordFileStatus status =
-      WriteJobRecordFile(path, EnglishHeader(), series, series.size(), 4, RecordUnits{2, 1, '.'}, {});
+  const RecordFileStatus status = WriteJobRecordFile(path, EnglishHeader(), series, series.size(),
+                                                     4, RecordUnits{2, 1, '.'}, {});
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, previous);
   EXPECT_EQ(status, RecordFileStatus::WriteFailed);
@@ -216,7 +228,7 @@ TEST(LowPressureCorrection, StretchesOntoFloorToCeiling) {
   EXPECT_NEAR(p[2], 16.2638, 5e-5);
   EXPECT_EQ(p[3], 20.0);
   EXPECT_NEAR(p[4], 17.64, 1e-9);  // the ceiling maps onto itself
-  EXPECT_EQ(p[5], 14.0);   // beyond the count
+  EXPECT_EQ(p[5], 14.0);           // beyond the count
 }
 
 TEST(LowPressureCorrection, NothingWhenTheLowestIsNotBelowOrTheFloorIsNoNumber) {
@@ -250,8 +262,8 @@ TEST(FinishJobDownload, SensorWithoutPressureShowsTheFloorInPsi) {
             std::string::npos);
   std::remove(path.c_str());
 
-  const DownloadOutcome bad =
-      FinishJobDownload(walk, job, "/nonexistent-downsight-dir/x.rec", EnglishHeader(), units, 2, {});
+  const DownloadOutcome bad = FinishJobDownload(walk, job, "/nonexistent-downsight-dir/x.rec",
+                                                EnglishHeader(), units, 2, {});
   EXPECT_FALSE(bad.result);
   EXPECT_EQ(bad.file, RecordFileStatus::OpenFailed);
   EXPECT_EQ(bad.messages, std::vector<std::string>{kOpenFailedMessage});

@@ -77,8 +77,8 @@ class SimDownload : public ::testing::Test {
 
 TEST_F(SimDownload, ListsAndDownloadsAGeneratedJobWithItsFaults) {
   sim::JobSpec second = Job(2500, 30);  // 75000 s: the 16-bit time wraps once
-  second.damagedHeaders = {{1, 0x12}};   // records 1..3 of block 1
-  second.glitches = {{0, 5, -1}};        // line 5 of block 0 loses four samples
+  second.damagedHeaders = {{1, 0x12}};  // records 1..3 of block 1
+  second.glitches = {{0, 5, -1}};       // line 5 of block 0 loses four samples
   second.emptySamples = {100};
   second.outOfRange = {{200, -100, -100}};
   Lay(0x25, {Job(1500, 10), second});
@@ -99,7 +99,9 @@ TEST_F(SimDownload, ListsAndDownloadsAGeneratedJobWithItsFaults) {
   ASSERT_EQ(job.series.size(), 2500u - 3 - 4 - 1 - 1);
   EXPECT_EQ(job.JobStartTime, 0.0);
   for (size_t i = 0; i < job.series.size(); ++i) {
-    if (i > 0) ASSERT_LT(job.series.hours[i - 1], job.series.hours[i]) << i;
+    if (i > 0) {
+      ASSERT_LT(job.series.hours[i - 1], job.series.hours[i]) << i;
+    }
     double psi = 0, degC = 0;
     sim::ProfileAt(kProfile, job.series.hours[i], &psi, &degC);
     ASSERT_NEAR(job.series.pressure[i], psi, 0.05) << i;
@@ -140,6 +142,34 @@ TEST_F(SimDownload, CorruptReplyIsRetriedAndLostRepliesEndTheJob) {
     EXPECT_EQ(r.end, DownloadEnd::BlockReadFailed);
     EXPECT_FALSE(r.Ok);
     EXPECT_EQ(job.series.size(), 2u * 1023);
+  }
+}
+
+// The side-by-side evaluation gives the calibrator's own results, bit for bit, for the fitted
+// polynomials and for sets of other degrees, one of them longer than the coefficient table.
+TEST_F(SimDownload, BatchConversionEqualsTheCalibrator) {
+  TPolynomialCalibrator odd = calibrator;
+  odd.CalInfo.CFT.DegreeA = 2;
+  odd.CalInfo.CFT.DegreeB = 6;
+  odd.CalInfo.CFF.DegreeA = 11;
+  odd.CalInfo.CFF.DegreeB = 11;
+  for (int k = 25; k < kMaxCoefficients; ++k) odd.CalInfo.CFF.Coefficients[k] = 1e-30L * k;
+  for (const TPolynomialCalibrator* c : {&calibrator, &odd}) {
+    const PolynomialCalibration batch(*c);
+    std::vector<double> P, T;
+    for (int i = 0; i < 1001; ++i) {  // an odd count leaves a remainder
+      P.push_back(2000000 + i * 6007.25);
+      T.push_back(4000000 + i * 2999.5);
+    }
+    std::vector<double> pressure(P.size()), temperature(P.size());
+    batch.Convert(P.data(), T.data(), P.size(), true, true, pressure.data(), temperature.data());
+    for (size_t i = 0; i < P.size(); ++i) {
+      ASSERT_EQ(pressure[i], c->GetPressure(P[i], T[i])) << i;
+      ASSERT_EQ(temperature[i], c->GetTemperature(P[i], T[i])) << i;
+    }
+    batch.Convert(P.data(), T.data(), 3, false, true, pressure.data(), temperature.data());
+    EXPECT_EQ(pressure[2], 0.0);
+    EXPECT_EQ(temperature[2], c->GetTemperature(P[2], T[2]));
   }
 }
 

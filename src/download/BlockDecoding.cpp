@@ -26,7 +26,7 @@ double Step(double a, double b) {
 BlockHeaderKind ClassifyBlockHeader(const uint8_t* h, uint32_t deviceType) {
   const bool startBytes = h[0] == kJobStartByte && h[1] == 0 && h[2] == 0 && h[3] == 0;
   if (startBytes) {
-    if (deviceType == kDeviceTypeLoRa900) return BlockHeaderKind::JobStart;
+    if (deviceType == kDeviceLoRa900) return BlockHeaderKind::JobStart;
     if (h[4] == kErasedByte && h[5] == kErasedByte && h[6] == kErasedByte && h[7] == kErasedByte)
       return BlockHeaderKind::JobStart;
   }

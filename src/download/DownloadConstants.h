@@ -2,6 +2,8 @@
 // Layout of the tool's job data, limits of the download and the texts its callers show.
 #include <cstdint>
 
+#include "tool/ToolRecords.h"  // device types
+
 namespace downsight {
 
 // Flash layout of job data.
@@ -21,7 +23,6 @@ constexpr uint8_t kJobStartByte = 0x37;
 constexpr uint8_t kContinuationByte = 0x36;
 constexpr uint8_t kErasedByte = 0xFF;
 constexpr int kDamagedHeaderBytes = 32;  // the header and sample records 1..3
-constexpr uint8_t kDeviceTypeLoRa900 = 0x29;
 
 // Sensor types (SubID).
 constexpr uint32_t kSensorPressure = 1;

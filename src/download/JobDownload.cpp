@@ -110,7 +110,7 @@ JobDownloadResult DownloadJobBlocks(FlashReader& reader, const JobDownloadSetup&
           // job, so its points and count stay those of this job alone.
           if (jobBlockSeen) return r;
           r.decode.StartJob();
-          if (setup.deviceType == kDeviceTypeLoRa900) {
+          if (setup.deviceType == kDeviceLoRa900) {
             job.JobStartTime = StartTimeToDateTime(BlockHeaderStartTime(block.data()));
           }
           break;

@@ -37,7 +37,7 @@ TEST(BlockHeader, KindsByDeviceType) {
       {{0, 0, 0, 0, 0, 0, 0, 0}, BlockHeaderKind::Damaged, BlockHeaderKind::Damaged},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ClassifyBlockHeader(c.header.data(), kDeviceTypeLoRa900), c.lora)
+    EXPECT_EQ(ClassifyBlockHeader(c.header.data(), kDeviceLoRa900), c.lora)
         << int(c.header[0]) << " " << int(c.header[4]);
     EXPECT_EQ(ClassifyBlockHeader(c.header.data(), 0x25), c.other) << int(c.header[0]);
   }

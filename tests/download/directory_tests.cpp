@@ -130,7 +130,7 @@ TEST(ScanJobDirectory, LoRaStartHeaderWithAStartTime) {
   Put(flash, 0, 4, kStartHeader);
   Put(flash, 0, 5, {0x37, 0, 0, 0, 0x5F, 0x3A, 0x10, 0x00});
   MemoryFlashReader lora(flash);
-  EXPECT_EQ(ScanJobDirectory(lora, 2, kDeviceTypeLoRa900).jobLines.size(), 2u);
+  EXPECT_EQ(ScanJobDirectory(lora, 2, kDeviceLoRa900).jobLines.size(), 2u);
   MemoryFlashReader other(flash);
   const JobScanResult r = ScanJobDirectory(other, 2, kXBee);
   EXPECT_EQ(r.jobLines, std::vector<std::string>{"Job  1. 2046 Samples"});

@@ -207,7 +207,7 @@ TEST(DownloadJobBlocks, HeadersMetOnTheWay) {
     double startTime;
   } cases[] = {
       {"LoRa start time",
-       kDeviceTypeLoRa900,
+       kDeviceLoRa900,
        4,
        {loraStart, loraStart + 8},
        4 * 1023,

@@ -177,8 +177,8 @@ TEST_F(SimDownload, LoRaJobCarriesItsStartTime) {
   sim::JobSpec job = Job(100, 10);
   job.loraStartTime = true;
   job.startUnixSeconds = 1797322200;  // 15 December 2026 08:10:00
-  Lay(kDeviceTypeLoRa900, {job});
-  const JobScanResult scan = ScanJobDirectory(*reader, 2, kDeviceTypeLoRa900);
+  Lay(kDeviceLoRa900, {job});
+  const JobScanResult scan = ScanJobDirectory(*reader, 2, kDeviceLoRa900);
   ASSERT_EQ(scan.jobLines.size(), 1u);
   PolynomialCalibration cal(calibrator);
   DownloadedJob out;

@@ -172,6 +172,7 @@ void TForm1::ConnectHandlers() {
   connect(EditWorkingDir, &QLineEdit::textChanged, this,
           [this] { Guarded([this] { EditWorkingDirExit(); }); });
   connect(ButtonStop, &QPushButton::clicked, this, [this] { Link.ButtonStopClick(); });
+  ConnectToolHandlers();
   for (QWidget* watched :
        {static_cast<QWidget*>(EditWorkingDir), static_cast<QWidget*>(EditDefaultSampleRate2),
         static_cast<QWidget*>(EditDefaultDuration2), static_cast<QWidget*>(EditBatteryTotal2)}) {

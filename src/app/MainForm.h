@@ -114,6 +114,8 @@ class TForm1 : public QWidget {
   void ConnectToolHandlers();
   // The decoded settings record, valid after the first tool read.
   TToolSettings ToolSettings;
+  // Whether the last tool read got an answer to its identity request.
+  bool IdentityAnswered = false;
 
   // Runs a handler body; an exception ends it with an error box instead of reaching the event
   // loop. Scope guards inside the body restore the cursor and the controls on the way out.

@@ -42,7 +42,9 @@ ToolReadResult ReadToolInformation(DeviceLink& link, ToolIdentity& identity,
   }
 
   r.settingsAnswered = link.ReadEepromChunk(0, 0);
-  if (r.settingsAnswered)
+  // Without the identity the record's layout is not known, so it is not decoded.
+  r.settingsDecoded = r.settingsAnswered && r.identityAnswered;
+  if (r.settingsDecoded)
     r.serialNumber = DecodeToolSettings(link.ReadData.data(), identity.DeviceType, settings);
   return r;
 }

@@ -31,12 +31,14 @@ struct ToolReadResult {
   std::array<std::string, kInfoFieldCount> infoFields;  // 8-bit texts
   std::string comments;                                 // 8-bit text
   bool settingsAnswered = false;
+  bool settingsDecoded = false;  // answered by an identified tool
   uint16_t serialNumber = 0;
 };
 
 // Reads firmware, identity, information status, the information block (sector 0, block 3) and the
 // settings chunk (0, 0). A missing identity answer leaves the tool unidentified (identity zero)
-// rather than taking stale bytes; the settings are decoded into `settings` only when answered.
+// rather than taking stale bytes; the settings are decoded into `settings` only when answered by
+// an identified tool.
 ToolReadResult ReadToolInformation(DeviceLink& link, ToolIdentity& identity,
                                    TToolSettings& settings);
 

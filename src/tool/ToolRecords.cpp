@@ -272,8 +272,11 @@ std::string AtmosphericText(float psi, char decimalSeparator) {
     std::snprintf(rounded, sizeof rounded, "%.3g", v);
     std::snprintf(text, sizeof text, "%.2f", std::strtod(rounded, nullptr));
   }
+  // The C library writes its own locale's radix character; the only character that is not a
+  // digit, a sign or the exponent letter is that one.
   std::string s = text;
-  std::replace(s.begin(), s.end(), '.', decimalSeparator);
+  for (char& c : s)
+    if (!(c >= '0' && c <= '9') && c != '-' && c != '+' && c != 'E') c = decimalSeparator;
   return s;
 }
 
@@ -364,6 +367,24 @@ const std::vector<std::string>& RadioReadoutEditNames() {
     return all;
   }();
   return names;
+}
+
+int RadioReplyDataBytes(uint32_t deviceType) {
+  switch (deviceType) {
+    case kDeviceLoRa900:
+      return 5;
+    case kDeviceXBee915:
+      return 28;
+    case kDeviceZigBee24:
+      return 16;
+    default:
+      return 0;
+  }
+}
+
+bool RadioReplyComplete(uint32_t deviceType, const uint8_t* replyFrame) {
+  const int needed = RadioReplyDataBytes(deviceType);
+  return needed > 0 && replyFrame[3] >= needed + 1;
 }
 
 std::string HundredthsText(uint16_t value, char decimalSeparator) {

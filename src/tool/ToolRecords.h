@@ -114,6 +114,12 @@ std::vector<std::pair<std::string, std::string>> RadioConfigTexts(uint32_t devic
                                                                   const uint8_t* replyFrame);
 // The names of all 29 read-out edits.
 const std::vector<std::string>& RadioReadoutEditNames();
+// Data bytes of the reply that the module's read-out takes: 5 LoRa900, 28 XBee915, 16 ZigBee24,
+// 0 for an unknown type.
+int RadioReplyDataBytes(uint32_t deviceType);
+// True when the reply frame carries all of them (its count byte 3 counts the data and the
+// checksum), so that no field is taken from what an earlier frame left in the buffer.
+bool RadioReplyComplete(uint32_t deviceType, const uint8_t* replyFrame);
 
 // ---- Battery record ----
 struct BatteryTexts {

@@ -1,67 +1,135 @@
-// The port search and the adaptation of the radio controls to the module type.
-#include <QApplication>
-#include <QComboBox>
-#include <QGroupBox>
-#include <QLabel>
+// The port search, the refresh of both Tool pages from the tool, and the buttons that run them.
 #include <QLineEdit>
-#include <QSpinBox>
-#include <QTabWidget>
+#include <QPushButton>
 
 #include "app/MainForm.h"
+#include "app/RadioGroup.h"
+#include "app/ScopeGuards.h"
+#include "link/PortNaming.h"
+#include "tool/ToolPageView.h"
+#include "tool/ToolShell.h"
 
 namespace downsight {
 
-// Minimal search until the port search proper lands here: it only counts its runs and finds
-// nothing.
+namespace {
+
+// After the full read, the radio read waits this long at most for a reply still on its way.
+constexpr uint32_t kSettleWaitMs = 200;
+
+// The serial-number buttons: the first ping wakes the tool, the second must be answered.
+void ReadToolBySerialButton(TForm1& form) {
+  ControlsDisabledScope controls(form);
+  WaitCursorScope cursor;
+  form.Link.PingTool();
+  if (form.Link.PingTool()) form.ReadToolAndRadioInfo();
+}
+
+}  // namespace
+
 bool TForm1::FindToolPort() {
   ++PortSearchCount;
+  SerialPort* const port = Link.Comm1();
+  // A port left open by an earlier search is shut first; the receive handler ignores it meanwhile.
+  if (port != nullptr && port->IsOpen()) {
+    Link.PortNumber = 0;
+    port->Close();
+  }
+  // Numbers beyond the list of serial devices name no device; they fail without a look.
+  const size_t listed = SerialDeviceList().size();
+  for (int n = 1; n <= kMaxPortNumber; ++n) {
+    if (static_cast<size_t>(n) > listed || !PortExists(n)) continue;
+    Link.PortNumber = n;
+    // A port that exists but cannot be opened (taken, no permission) is passed over.
+    if (port == nullptr || !port->Open(PortDevice(n))) continue;
+    Link.PingTool();
+    if (Link.PingTool()) {
+      ReadToolInformation();
+      EditDeviceID->setText(FromTool8(DeviceIdText(IdentityAnswered, Identity.DeviceType)));
+      if (IsKnownDeviceType(Identity.DeviceType)) {
+        ReadRadioConfig(0);
+        ReadBatteryInfo();
+        return true;
+      }
+      NormalCursorScope cursor;
+      prompts().Message(MessageKind::Plain, QString(), QStringLiteral("Device type unrecognized!"));
+    }
+    Link.AckReceived = 0;
+    port->Close();
+  }
+  Link.PortNumber = 0;
+  const std::string message = PortNotFoundMessage(RadioGroupLanguage->ItemIndex());
+  if (!message.empty()) {
+    NormalCursorScope cursor;
+    prompts().Message(MessageKind::Plain, QString(), FromTool8(message));
+  }
   return false;
 }
 
-void TForm1::ConfigureRadioControls(bool Is24GHz, bool Is915MHz, bool IsLoRa) {
-  // The module boxes belong to the full view, whose sign is the Utilities tab.
-  const bool full = PageControl1->isTabVisible(kPageUtilities);
-  GroupBoxXBeeModuleConfig24->setVisible(Is24GHz && full);
-  GroupBoxXBeeModuleConfig25->setVisible(Is915MHz && !IsLoRa && full);
-  GroupBoxLoraModuleConfig->setVisible(IsLoRa && full);
-  PanelSensor24Settings->setVisible(Is24GHz);
-  PanelSensor25Settings->setVisible(Is915MHz || IsLoRa);
-  for (QWidget* control :
-       {static_cast<QWidget*>(LabelLoraMode), static_cast<QWidget*>(LabelLoraMode2),
-        static_cast<QWidget*>(ComboBoxLoraMode), static_cast<QWidget*>(ComboBoxLoraMode2),
-        static_cast<QWidget*>(ComboBoxLoraPowerLevel),
-        static_cast<QWidget*>(ComboBoxLoraPowerLevel2)}) {
-    control->setVisible(IsLoRa);
+void TForm1::ReadToolAndRadioInfo() {
+  ReadToolInformation();
+  LinkEnvironment& environment = Link.Environment();
+  const uint32_t start = environment.TickCount();
+  Link.ProcessMessages();
+  for (uint32_t elapsed = environment.TickCount() - start;
+       Link.ReplyReady != 1 && elapsed < kSettleWaitMs; elapsed = environment.TickCount() - start) {
+    environment.ProcessMessages(kSettleWaitMs - elapsed);
   }
-  SpinEditXBEEPowerLevel->setVisible(!IsLoRa);
-  SpinEditXBEEPowerLevel2->setVisible(!IsLoRa);
-  LabelXBEEPowerLevel->setBuddy(IsLoRa ? static_cast<QWidget*>(ComboBoxLoraPowerLevel)
-                                       : static_cast<QWidget*>(SpinEditXBEEPowerLevel));
-  LabelXBEEPowerLevel2->setBuddy(IsLoRa ? static_cast<QWidget*>(ComboBoxLoraPowerLevel2)
-                                        : static_cast<QWidget*>(SpinEditXBEEPowerLevel2));
+  ReadRadioConfig(0);
+}
 
-  for (QLineEdit* edit :
-       {EditWakeUpPeriod, EditTransmitInterval, EditXBEENetworkID, EditXBEENetworkID2}) {
-    edit->setReadOnly(IsLoRa);
-    // Read-only edits take the button face as their background.
-    QPalette palette = QApplication::palette(edit);
-    if (IsLoRa) palette.setColor(QPalette::Base, palette.color(QPalette::Button));
-    edit->setPalette(palette);
+void TForm1::ButtonConnectToToolClick() {
+  ControlsDisabledScope controls(*this);
+  WaitCursorScope cursor;
+  FindToolPort();
+}
+
+void TForm1::ButtonReadToolInfoClick() {
+  ControlsDisabledScope controls(*this);
+  WaitCursorScope cursor;
+  ReadToolAndRadioInfo();
+}
+
+void TForm1::ButtonReadSNProgramClick() {
+  ReadToolBySerialButton(*this);
+}
+
+void TForm1::ButtonReadSNUtilitiesClick() {
+  ReadToolBySerialButton(*this);
+}
+
+void TForm1::ButtonReadSNCalibrateClick() {
+  ReadToolBySerialButton(*this);
+}
+
+void TForm1::ConnectToolHandlers() {
+  const std::pair<QPushButton*, void (TForm1::*)()> buttons[] = {
+      {ButtonConnectToTool, &TForm1::ButtonConnectToToolClick},
+      {ButtonReadToolInfo, &TForm1::ButtonReadToolInfoClick},
+      {ButtonReadToolInfo2, &TForm1::ButtonReadToolInfoClick},
+      {ButtonReadSNProgram, &TForm1::ButtonReadSNProgramClick},
+      {ButtonReadSNUtilities, &TForm1::ButtonReadSNUtilitiesClick},
+      {ButtonReadSNCalibrate, &TForm1::ButtonReadSNCalibrateClick},
+      {ButtonSaveCalInfo, &TForm1::ButtonSaveCalInfoClick},
+      {ButtonSaveCalInfo2, &TForm1::ButtonSaveCalInfo2Click},
+      {ButtonSaveDefaultLogging, &TForm1::ButtonSaveDefaultLoggingClick},
+      {ButtonBatteryRead, &TForm1::ButtonBatteryReadClick},
+      {ButtonBatteryRead2, &TForm1::ButtonBatteryReadClick},
+      {ButtonBatterySave, &TForm1::ButtonBatterySaveClick},
+  };
+  for (const auto& [button, handler] : buttons) {
+    connect(button, &QPushButton::clicked, this,
+            [this, handler = handler] { Guarded([this, handler] { (this->*handler)(); }); });
   }
-
-  LabelXBEEPreambleID->setText(IsLoRa ? QStringLiteral("Radio Channel:")
-                                      : QStringLiteral("XBEE Preamble ID:"));
-  LabelXBEEPreambleID2->setText(QStringLiteral("Radio Channel:"));
-  LabelXBEENetworkID->setText(IsLoRa ? QStringLiteral("SYNCWORD:")
-                                     : QStringLiteral("XBEE Network ID:"));
-  LabelXBEENetworkID2->setText(IsLoRa ? QStringLiteral("SYNCWORD:")
-                                      : QStringLiteral("Network ID:"));
-  LabelXBEEPowerLevel->setText(IsLoRa ? QStringLiteral("LoRa Power Level:")
-                                      : QStringLiteral("XBEE Power Level:"));
-  LabelXBEEPowerLevel2->setText(QStringLiteral("Power Level:"));
-  const QString networkId = IsLoRa ? QStringLiteral("1985") : QStringLiteral("7FFF");
-  EditXBEENetworkID->setText(networkId);
-  EditXBEENetworkID2->setText(networkId);
+  // The restricted page's total reaches the full page's edit when the user leaves it; the click
+  // takes it over as well, should the button be pressed without the edit losing the focus.
+  connect(ButtonBatterySave2, &QPushButton::clicked, this, [this] {
+    Guarded([this] {
+      EditBatteryTotal2Exit();
+      ButtonBatterySaveClick();
+    });
+  });
+  // The key is a secret: the edit shows it masked.
+  EditEncryptionKey->setEchoMode(QLineEdit::Password);
 }
 
 }  // namespace downsight

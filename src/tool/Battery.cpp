@@ -1,0 +1,49 @@
+// The battery record on both Tool pages: read, and a new total capacity set.
+#include <QLineEdit>
+
+#include "app/MainForm.h"
+#include "app/ScopeGuards.h"
+#include "tool/ToolPageView.h"
+#include "tool/ToolShell.h"
+
+namespace downsight {
+
+void TForm1::ReadBatteryInfo() {
+  QLineEdit* const full[] = {EditBatteryTotal, EditBatteryUsed, EditBatteryLeft, EditBatteryVolt,
+                             EditBatteryTemp};
+  QLineEdit* const restricted[] = {EditBatteryTotal2, EditBatteryUsed2, EditBatteryLeft2,
+                                   EditBatteryVolt2, EditBatteryTemp2};
+  for (QLineEdit* edit : full) edit->setText(QStringLiteral(" "));
+  // Without an answer the record reads as zeros, and those are shown.
+  Link.ReadBatteryRecord();
+  const BatteryTexts texts = DecodeBatteryRecord(Link.ReadData.data(), UserDecimalSeparator());
+  const std::string* const values[] = {&texts.total, &texts.used, &texts.remaining, &texts.voltage,
+                                       &texts.temperature};
+  for (size_t i = 0; i < std::size(full); ++i) {
+    full[i]->setText(FromTool8(*values[i]));
+    restricted[i]->setText(full[i]->text());
+  }
+}
+
+void TForm1::ButtonBatteryReadClick() {
+  ControlsDisabledScope controls(*this);
+  WaitCursorScope cursor;
+  ReadBatteryInfo();
+}
+
+void TForm1::ButtonBatterySaveClick() {
+  ControlsDisabledScope controls(*this);
+  const char separator = UserDecimalSeparator();
+  // The record holds 0..655.35 Ah; anything else would reach the tool cut to 16 bits.
+  const std::optional<float> total =
+      ParseBatteryTotal(ToTool8(EditBatteryTotal->text()), separator);
+  if (!total) {
+    prompts().Error(FromTool8(BatteryTotalMessage(separator)));
+    return;
+  }
+  WaitCursorScope cursor;
+  Link.SetBatteryTotal(*total);
+  ReadBatteryInfo();
+}
+
+}  // namespace downsight

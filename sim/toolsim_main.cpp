@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "PtyToolServer.h"
+#include "ToolSimInfo.h"
 #include "ToolSimJobs.h"
 #include "VirtualTool.h"
 
@@ -42,6 +43,7 @@ constexpr const char* kUsage =
     "                       information block is erased, else 0)\n"
     "  --bad-block <s>,<b>  mark block b of sector s bad (repeatable)\n"
     "  --jobs <n>           lay n sample jobs and the matching calibration data into memory\n"
+    "  --tool-info          lay a sample tool information block (serial, ratings, comments)\n"
     "  --dat <path>         write the calibration data file matching the sensor model\n"
     "  --image <path>       load the memory image from path when it exists; save it on exit\n"
     "  --pace               send replies at 115200 baud, 10 bits a byte\n"
@@ -58,6 +60,7 @@ struct Options {
   ToolConfig tool;
   std::vector<FaultSpec> faults;
   std::optional<int> jobs;
+  bool toolInfo = false;
   std::string datPath;
   std::string imagePath;
   std::string logPath;
@@ -107,6 +110,10 @@ int ParseOptions(int argc, char** argv, Options* o) {
     }
     if (arg == "--pace") {
       o->tool.pace = true;
+      continue;
+    }
+    if (arg == "--tool-info") {
+      o->toolInfo = true;
       continue;
     }
     if (!TakesValue(arg)) {
@@ -201,9 +208,13 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (options.jobs) std::fprintf(stderr, "downsight-toolsim: image loaded, --jobs ignored\n");
-  } else if (options.jobs && !downsight::sim::LaySampleJobs(tool, *options.jobs, &error)) {
-    std::fprintf(stderr, "downsight-toolsim: %s\n", error.c_str());
-    return 1;
+  } else {
+    if (options.jobs && !downsight::sim::LaySampleJobs(tool, *options.jobs, &error)) {
+      std::fprintf(stderr, "downsight-toolsim: %s\n", error.c_str());
+      return 1;
+    }
+    if (options.toolInfo)
+      downsight::sim::LayToolInformation(tool, downsight::sim::SampleToolInformation(tool));
   }
   if (!options.datPath.empty() &&
       !downsight::sim::WriteMatchingDatFile(tool, options.datPath, &error)) {

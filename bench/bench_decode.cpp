@@ -55,6 +55,7 @@ void BenchDecode() {
   JobSeries series;
   size_t points = 0;
   double seconds = 0;
+  double best = 1e9;
   for (int round = 0; round < kRounds; ++round) {
     series.Clear();
     DecodeState state;
@@ -67,14 +68,17 @@ void BenchDecode() {
       if (kind == BlockHeaderKind::Damaged) BlankDamagedHeader(block.data());
       DecodeBlockSamples(block.data(), state, calibration, 4, series);
     }
-    seconds += CpuSeconds() - start;
+    const double used = CpuSeconds() - start;
+    seconds += used;
+    if (used < best) best = used;
     points = series.size();
   }
-  const double perBlockUs = seconds / (kRounds * laid[0].blocks.size()) * 1e6;
+  const double blocks = static_cast<double>(laid[0].blocks.size());
   std::printf(
-      "decode: %zu blocks x %d rounds, %zu points a round, %.1f us CPU per block "
-      "(goal <= 150)\n",
-      laid[0].blocks.size(), kRounds, points, perBlockUs);
+      "decode: %zu blocks x %d rounds, %zu points a round, %.1f us CPU per block, best round "
+      "%.1f (goal <= 150)\n",
+      laid[0].blocks.size(), kRounds, points, seconds / (kRounds * blocks) * 1e6,
+      best / blocks * 1e6);
 }
 
 void BenchRecordFile() {

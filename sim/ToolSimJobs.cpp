@@ -22,14 +22,16 @@ SensorModel SensorModelFor(const VirtualTool& tool) {
                                                        : SensorModel::Standard();
 }
 
-bool LaySampleJobs(VirtualTool& tool, int count, std::string* error) {
+bool LaySampleJobs(VirtualTool& tool, int count, std::string* error, bool fillMemory) {
   const SensorModel model = SensorModelFor(tool);
   InitializeMemory(tool.Flash(), tool.BadBlocks());
   const std::string text = CalibrationDatText(model, DatOptionsFor(tool), error);
   if (text.empty()) return false;
   LayCoefficientBlock(tool.Flash(), text);
   const bool lora = tool.DeviceType() == kDeviceLoRa900;
-  const int laid = GenerateJobs(tool.Flash(), SampleJobs(count, lora), model);
+  GeneratorOptions options;
+  options.fillMemory = fillMemory;
+  const int laid = GenerateJobs(tool.Flash(), SampleJobs(count, lora), model, options);
   tool.ReadBadBlockTable();
   if (laid < count) {
     *error = "only " + std::to_string(laid) + " of " + std::to_string(count) + " jobs fit";

@@ -12,8 +12,9 @@ namespace downsight::sim {
 SensorModel SensorModelFor(const VirtualTool& tool);
 
 // Lays the bad-block table, the coefficient block of the model's calibration data and `count`
-// sample jobs (with start times in their headers on a LoRa tool).
-bool LaySampleJobs(VirtualTool& tool, int count, std::string* error);
+// sample jobs (with start times in their headers on a LoRa tool); with `fillMemory` the last job
+// goes on logging until the memory is full.
+bool LaySampleJobs(VirtualTool& tool, int count, std::string* error, bool fillMemory = false);
 
 // Writes the calibration data file that matches the tool's sensor model.
 bool WriteMatchingDatFile(const VirtualTool& tool, const std::string& path, std::string* error);

@@ -43,6 +43,7 @@ constexpr const char* kUsage =
     "                       information block is erased, else 0)\n"
     "  --bad-block <s>,<b>  mark block b of sector s bad (repeatable)\n"
     "  --jobs <n>           lay n sample jobs and the matching calibration data into memory\n"
+    "  --fill-memory        with --jobs: the last job goes on logging until memory is full\n"
     "  --tool-info          lay a sample tool information block (serial, ratings, comments)\n"
     "  --dat <path>         write the calibration data file matching the sensor model\n"
     "  --image <path>       load the memory image from path when it exists; save it on exit\n"
@@ -61,6 +62,7 @@ struct Options {
   std::vector<FaultSpec> faults;
   std::optional<int> jobs;
   bool toolInfo = false;
+  bool fillMemory = false;
   std::string datPath;
   std::string imagePath;
   std::string logPath;
@@ -110,6 +112,10 @@ int ParseOptions(int argc, char** argv, Options* o) {
     }
     if (arg == "--pace") {
       o->tool.pace = true;
+      continue;
+    }
+    if (arg == "--fill-memory") {
+      o->fillMemory = true;
       continue;
     }
     if (arg == "--tool-info") {
@@ -209,7 +215,7 @@ int main(int argc, char** argv) {
     }
     if (options.jobs) std::fprintf(stderr, "downsight-toolsim: image loaded, --jobs ignored\n");
   } else {
-    if (options.jobs && !downsight::sim::LaySampleJobs(tool, *options.jobs, &error)) {
+    if (options.jobs && !downsight::sim::LaySampleJobs(tool, *options.jobs, &error, options.fillMemory)) {
       std::fprintf(stderr, "downsight-toolsim: %s\n", error.c_str());
       return 1;
     }

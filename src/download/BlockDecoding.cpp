@@ -130,7 +130,7 @@ void DecodeBlockSamples(uint8_t* block, DecodeState& st, const Calibration& cali
   double P[kSampleRecordsPerBlock];
   double T[kSampleRecordsPerBlock];
   size_t n = 0;
-  const double countFactor = subId == kSensorQuartzPressure ? kQuartzCountFactor : 1.0;
+  const double countFactor = subId == kSensorQuartzPressure ? kQuartzSampleCountFactor : 1.0;
   for (int r = 1; r <= kSampleRecordsPerBlock; ++r) {
     const SampleRecord rec = ReadSampleRecord(block, r);
     if (rec.Empty()) continue;

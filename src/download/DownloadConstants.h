@@ -29,7 +29,7 @@ constexpr uint32_t kSensorPressure = 1;
 constexpr uint32_t kSensorRtd = 2;
 constexpr uint32_t kSensorPressureTemperature = 4;
 constexpr uint32_t kSensorQuartzPressure = 5;
-constexpr uint32_t kQuartzCountFactor = 4;
+constexpr uint32_t kQuartzSampleCountFactor = 4;
 
 // Block reads and time.
 constexpr int kMaxBlockReads = 6;

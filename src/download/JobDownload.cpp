@@ -19,13 +19,14 @@ bool ReadBlockWithTries(FlashReader& reader, int s, int b, const uint8_t*& data,
       r.blockRetries += tries - 1;
       return true;
     }
+    // Closing the window asks for a stop and then shuts the port: that is a stop, not a failure.
+    if (reader.StopRequested()) {
+      r.end = DownloadEnd::Stopped;
+      break;
+    }
     if (!reader.PortOpen()) {
       r.end = DownloadEnd::PortClosed;
       r.Ok = false;
-      break;
-    }
-    if (reader.StopRequested()) {
-      r.end = DownloadEnd::Stopped;
       break;
     }
     if (tries == kMaxBlockReads) {
@@ -45,7 +46,7 @@ bool ReadBlockWithTries(FlashReader& reader, int s, int b, const uint8_t*& data,
 JobDownloadResult DownloadJobBlocks(FlashReader& reader, const JobDownloadSetup& setup,
                                     const Calibration& calibration, DownloadedJob& job,
                                     const DownloadProgressHook& progress) {
-  reader.ClearStopRequest();
+  if (setup.clearStopRequest) reader.ClearStopRequest();
   JobDownloadResult r;
   r.atmosphericFloor = setup.atmosphericFloor;
   r.pressureCeiling = setup.atmosphericFloor * kPressureCeilingFactor;

@@ -51,6 +51,9 @@ struct JobDownloadSetup {
   uint32_t deviceType = 0;
   double atmosphericFloor = 0;  // psi, from the tool settings
   bool coefficientsLoaded = false;
+  // False when the caller cleared the stop request itself before loading the calibration data,
+  // so that a stop pressed during that load still ends the walk before its first block.
+  bool clearStopRequest = true;
 };
 
 // What one download leaves behind for the graph and the record file; it outlives the call, so a
@@ -79,9 +82,10 @@ struct DownloadProgress {
 };
 using DownloadProgressHook = std::function<void(const DownloadProgress&)>;
 
-// The block walk: clears the stop request; when the calibration data loaded, clears the series
-// and the start time, then reads, examines and decodes the job's blocks in walk order until the
-// end row, polling the stop request before each block. Samples decoded stay in `job` on every end.
+// The block walk: clears the stop request (unless told not to); when the calibration data loaded,
+// clears the series and the start time, then reads, examines and decodes the job's blocks in walk
+// order until the end row, polling the stop request before each block. Samples decoded stay in
+// `job` on every end.
 JobDownloadResult DownloadJobBlocks(FlashReader& reader, const JobDownloadSetup& setup,
                                     const Calibration& calibration, DownloadedJob& job,
                                     const DownloadProgressHook& progress);

@@ -96,4 +96,25 @@ std::vector<std::string> ExistingFiles(const std::vector<std::string>& names) {
   return existing;
 }
 
+std::string WithRecordExtension(const std::string& path) {
+  const size_t nameStart = FileNameStart(path);
+  const size_t dot = path.find_last_of('.');
+  // A leading dot names a hidden file, not an extension.
+  if (dot != std::string::npos && dot > nameStart) return path;
+  return path + kRecExtension;
+}
+
+std::string ReplaceFilesQuestion(const std::vector<std::string>& existing) {
+  if (existing.size() == 1)
+    return existing.front() + " already exists.\nDo you want to replace it?";
+  std::string text = "These files already exist:\n";
+  for (size_t i = 0; i < existing.size() && i < kListedExistingFiles; ++i) {
+    text += existing[i] + "\n";
+  }
+  if (existing.size() > kListedExistingFiles) {
+    text += "and " + std::to_string(existing.size() - kListedExistingFiles) + " more\n";
+  }
+  return text + "Do you want to replace them?";
+}
+
 }  // namespace downsight

@@ -36,4 +36,11 @@ std::vector<std::string> JobFileNames(const std::string& chosen, int32_t lastJob
 // Those of `names` that name existing files, to ask once before replacing them.
 std::vector<std::string> ExistingFiles(const std::vector<std::string>& names);
 
+// The save dialog's default extension: a chosen file name without an extension gets ".rec".
+std::string WithRecordExtension(const std::string& path);
+// The one question before existing record files are replaced: each name on a line of its own,
+// the first kListedExistingFiles of them, then how many more there are.
+constexpr size_t kListedExistingFiles = 10;
+std::string ReplaceFilesQuestion(const std::vector<std::string>& existing);
+
 }  // namespace downsight

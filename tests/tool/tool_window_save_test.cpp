@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QSpinBox>
 #include <algorithm>
+#include <ostream>
 
 #include "ToolWindow.h"
 
@@ -91,6 +92,10 @@ const SaveCase kSaveCases[] = {
      {{"EditZigBeeChannel", "15"}, {"EditPAN_ID", "8208"}},
      true},
 };
+
+void PrintTo(const SaveCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 class FullPageSave : public ToolWindowTest, public ::testing::WithParamInterface<SaveCase> {};
 

@@ -43,7 +43,8 @@ void VirtualLinkEnvironment::ProcessMessages(uint32_t maxWaitMs) {
   if (processing_) return;
   processing_ = true;
   if (onProcess) onProcess();
-  if (!DeliverDue() && maxWaitMs > 0) {
+  const bool handled = onEvent && onEvent();
+  if (!DeliverDue() && maxWaitMs > 0 && !handled) {
     uint64_t target = nowMs_ + maxWaitMs;
     const std::optional<uint64_t> next = NextDueMs();
     if (next && *next < target) target = std::max(*next, nowMs_ + 1);

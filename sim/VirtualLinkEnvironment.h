@@ -41,6 +41,9 @@ class VirtualLinkEnvironment : public downsight::LinkEnvironment {
 
   // Runs at the start of every outermost ProcessMessages, as another event handler would.
   std::function<void()> onProcess;
+  // Runs after onProcess; true means it handled an event (a click, say), so the call returns
+  // without waiting, as an event loop does once it has dispatched an event.
+  std::function<bool()> onEvent;
   uint64_t ProcessCalls() const { return calls_; }
 
  private:

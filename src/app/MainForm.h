@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/Prompts.h"
+#include "calibration/CalibrationData.h"
+#include "calibration/LiveCalibration.h"
 #include "calibration/PolynomialCalibrator_unit.h"
 #include "link/DeviceLink.h"
 #include "link/LinkEnvironment.h"
@@ -148,6 +151,26 @@ class TForm1 : public QWidget {
   QStringList Arguments;
   // How many port searches ran.
   int PortSearchCount = 0;
+
+  // Calibration: the tool's calibration data and the live readings.
+  bool LoadCoefficientsFromTool();
+  void ButtonReadCalInfoClick();
+  void SaveDatFileToTool();
+  void ButtonSaveDatClick();
+  void ButtonCalibrateStartClick();
+  void ButtonCalibrateStopClick();
+  void ReadCalibrationSample(bool First);
+  void ConnectCalibrationHandlers();
+  // The message beep of a page written or a reading taken; counted for the tests.
+  void CalibrationBeep();
+  int CalibrationBeeps = 0;
+  // Kept by the last load of the tool's calibration data (8-bit text, psi, degrees Celsius).
+  std::string CalDate;
+  double MaxCalPressure = 0;
+  double MaxCalTemperature = 0;
+  CountHistory PressureCountHistory;
+  CountHistory TemperatureCountHistory;
+  CalibrationLoadResult LastCalibrationLoad = CalibrationLoadResult::Loaded;
 
   // Window.
   QTabWidget* PageControl1 = nullptr;

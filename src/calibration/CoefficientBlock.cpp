@@ -76,19 +76,22 @@ bool SummarizeCalibrationText(const std::string& text, char decimalSeparator,
   const size_t comma = first.find(',');
   out.CalDate = comma == std::string::npos ? first : first.substr(comma + 1);
   for (int k = 0; k < 3; ++k) NextTextLine(text, pos);
+  out.badLine = 0;
   CalibrationSummary s = out;
   s.points = 0;
   for (int lineNumber = 5; pos < text.size(); ++lineNumber) {
     const std::string line = NextTextLine(text, pos);
-    bool blank = true;
-    for (char c : line) blank = blank && static_cast<unsigned char>(c) <= 32;
-    if (blank) continue;
-    const auto fields = TPolynomialCalibrator::SplitDatLine(line, 4);
+    // White space in front of a line is skipped, and a blank line skipped whole, as the fit does.
+    size_t start = 0;
+    while (start < line.size() && static_cast<unsigned char>(line[start]) <= 32) ++start;
+    if (start == line.size()) continue;
+    const auto fields = TPolynomialCalibrator::SplitDatLine(line.substr(start), 4);
     double v[4];
     for (int f = 0; f < 4; ++f) {
       if (!ParseDecimal(fields[f], decimalSeparator, v[f])) {
         error = "'" + fields[f] + "' is not a valid floating point value (line " +
                 std::to_string(lineNumber) + " of the calibration data)";
+        out.badLine = lineNumber;
         return false;
       }
     }

@@ -36,6 +36,7 @@ struct CalibrationSummary {
   double MaxCalPressure = 0;
   double MaxCalTemperature = 0;
   int points = 0;
+  int badLine = 0;  // the line of a field that is not a number, 0 when none
 };
 // Reads the calibration date (line 1 after its first comma) and the largest reference pressure and
 // temperature of the points from line 5 on; blank lines are skipped as the fit skips them. False

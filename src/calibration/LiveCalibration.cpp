@@ -1,6 +1,7 @@
 #include "calibration/LiveCalibration.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -61,6 +62,74 @@ std::string LiveValueText(double value, char decimalSeparator) {
   std::string s = text;
   std::replace(s.begin(), s.end(), '.', decimalSeparator);
   return s;
+}
+
+bool ParseFilterText(const std::string& text, int& filter) {
+  size_t i = 0;
+  const size_t n = text.size();
+  while (i < n && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  const size_t firstDigit = i;
+  int64_t value = 0;
+  constexpr int64_t kLimit = 2147483648LL;
+  for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > kLimit) return false;
+  }
+  if (i == firstDigit) return false;
+  while (i < n && text[i] == ' ') ++i;
+  if (i != n) return false;
+  if (negative) value = -value;
+  if (value > INT32_MAX || value < INT32_MIN) return false;
+  filter = static_cast<int>(value);
+  return true;
+}
+
+LiveSample RequestLiveCounts(DeviceLink& link, uint32_t subId, int filter) {
+  const std::array<uint8_t, 6> p = LiveCountsParameters(subId, filter);
+  link.SendFrame(link.BuildCommandFrame(CmdReadLiveCounts, {p[0], p[1], p[2], p[3], p[4], p[5]}));
+  link.WaitForFlag(link.ReplyReady, kTimeoutLong);
+  LiveSample sample;
+  if (link.ReplyReady == 1 && link.StopRequested == 0) {
+    sample.outcome = LiveSampleOutcome::Reading;
+    sample.reply = DecodeLiveCounts(link.ReceiveBuffer.data() + kReplyDataOffset);
+  } else {
+    sample.outcome =
+        link.StopRequested == 0 ? LiveSampleOutcome::NoReply : LiveSampleOutcome::Stopped;
+  }
+  link.AckReceived = 0;
+  link.ReplyReady = 0;
+  return sample;
+}
+
+LiveReadout TakeLiveReading(CountHistory& pressureHistory, CountHistory& temperatureHistory,
+                            const LiveCountsReply& reply, bool first, uint32_t subId,
+                            const TPolynomialCalibrator& calibrator, uint8_t pressureUnitCode,
+                            uint8_t temperatureIsCelsius, char decimalSeparator) {
+  const int32_t factor = subId == kQuartzSensor ? kQuartzCountFactor : 1;
+  pressureHistory.Push(static_cast<int32_t>(reply.PressureCounts) * factor, first);
+  temperatureHistory.Push(static_cast<int32_t>(reply.TemperatureCounts) * factor, first);
+
+  LiveReadout r;
+  r.onTime = std::to_string(reply.OnTime);
+  r.pressureCounts = std::to_string(pressureHistory.Newest());
+  r.temperatureCounts = std::to_string(temperatureHistory.Newest());
+  r.pressureDifference = std::to_string(pressureHistory.Difference());
+  r.temperatureDifference = std::to_string(temperatureHistory.Difference());
+  r.pressureSpread = std::to_string(pressureHistory.Spread());
+  r.temperatureSpread = std::to_string(temperatureHistory.Spread());
+  const LiveValues average =
+      ComputeLiveValues(calibrator, subId, pressureHistory.Average(), temperatureHistory.Average(),
+                        pressureUnitCode, temperatureIsCelsius);
+  r.pressureAverage = LiveValueText(average.pressure, decimalSeparator);
+  r.temperatureAverage = LiveValueText(average.temperature, decimalSeparator);
+  const LiveValues current =
+      ComputeLiveValues(calibrator, subId, pressureHistory.Newest(), temperatureHistory.Newest(),
+                        pressureUnitCode, temperatureIsCelsius);
+  r.pressure = LiveValueText(current.pressure, decimalSeparator);
+  r.temperature = LiveValueText(current.temperature, decimalSeparator);
+  return r;
 }
 
 }  // namespace downsight

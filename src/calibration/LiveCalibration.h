@@ -6,11 +6,15 @@
 #include <string>
 
 #include "calibration/PolynomialCalibrator_unit.h"
+#include "link/DeviceLink.h"
 
 namespace downsight {
 
 constexpr uint32_t kQuartzSensor = 5;
 constexpr int kHistoryLength = 5;
+constexpr int kQuartzCountFactor = 4;
+// Shown in both value boxes when a reading got no reply.
+constexpr char kBadReplyText[] = "Bad CRC";
 
 // The six parameter bytes of the request: the quartz set, or the filter + 16 and five zeros.
 std::array<uint8_t, 6> LiveCountsParameters(uint32_t subId, int filter);
@@ -46,5 +50,38 @@ LiveValues ComputeLiveValues(const TPolynomialCalibrator& calibrator, uint32_t s
                              uint8_t pressureUnitCode, uint8_t temperatureIsCelsius);
 // A value as the read-out shows it: fixed-point with five decimals.
 std::string LiveValueText(double value, char decimalSeparator = '.');
+
+// The filter box's text as a whole number (optional blanks and sign, decimal digits); false when
+// it is none, so that no request can be built from it.
+bool ParseFilterText(const std::string& text, int& filter);
+
+enum class LiveSampleOutcome {
+  Reading,  // a reply arrived
+  NoReply,  // nothing within 5000 ms: no answer, a rejection or a reply with a bad checksum
+  Stopped,  // a stop request ended the wait
+};
+struct LiveSample {
+  LiveSampleOutcome outcome = LiveSampleOutcome::NoReply;
+  LiveCountsReply reply;
+};
+// Sends the live-counts request (pending input is not discarded) and waits up to 5000 ms or until
+// a stop sets ReplyReady; clears both flags afterwards.
+LiveSample RequestLiveCounts(DeviceLink& link, uint32_t subId, int filter);
+
+// The texts of the read-out boxes after one reading.
+struct LiveReadout {
+  std::string onTime;
+  std::string pressureCounts, temperatureCounts;
+  std::string pressure, temperature;  // from the newest counts
+  std::string pressureAverage, temperatureAverage;
+  std::string pressureSpread, temperatureSpread;
+  std::string pressureDifference, temperatureDifference;
+};
+// Shifts a reading into the histories (quartz counts times 4; the first reading of a run fills
+// them) and computes every box: values by sensor type, converted into the chosen units.
+LiveReadout TakeLiveReading(CountHistory& pressureHistory, CountHistory& temperatureHistory,
+                            const LiveCountsReply& reply, bool first, uint32_t subId,
+                            const TPolynomialCalibrator& calibrator, uint8_t pressureUnitCode,
+                            uint8_t temperatureIsCelsius, char decimalSeparator);
 
 }  // namespace downsight

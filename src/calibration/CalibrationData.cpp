@@ -1,0 +1,211 @@
+#include "calibration/CalibrationData.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+namespace downsight {
+
+const char* const kToolDatFileName = "new.dat";
+const char* const kCommunicationsErrorLine = "communications error";
+const char* const kLoadPolynomialErrorMessage = "Error in loading Polynomial Coefficients!";
+const char* const kPageWriteFailedLine = "Error! Please load Coefficiant File again";
+const char* const kSavingPackedLine = "Saving CFF/CFT files to tool ... ...";
+const char* const kPackedPageMark = " . ";
+const char* const kSavingEepromLine = "Saving CFF/CFT files to EEPROM ... ...";
+const char* const kEepromCompletedLine = "Completed !";
+const char* const kEepromFailedLine = "FAILED !";
+
+namespace {
+
+constexpr uint8_t kErasedByte = 0xFF;
+constexpr int kGeneralPrecision = 15;
+// The general format shows smaller values with an exponent.
+constexpr double kGeneralFixedMinimum = 1e-5;
+
+std::string SystemError() {
+  return std::strerror(errno);
+}
+
+}  // namespace
+
+std::string SavingFileLine(const std::string& fullName) {
+  return "Saving " + fullName + " to tool.";
+}
+
+std::string SavedBytesLine(long long bytesRead) {
+  return "Done  -  " + std::to_string(bytesRead) + " bytes";
+}
+
+CalibrationLoad LoadCalibrationFromTool(DeviceLink& link, TPolynomialCalibrator& calibrator,
+                                        const std::string& datPath, int order) {
+  CalibrationLoad load;
+  if (SerialPort* port = link.Comm1()) port->DiscardInput();
+  if (!link.ReadFlashBlock(kCoefficientSector, kCoefficientBlock)) {
+    link.StopRequested = 1;
+    load.result = CalibrationLoadResult::CommunicationsError;
+    return load;
+  }
+  if (link.ReceiveLength != kBlockFrameLength) {
+    // A stop or the close of the window set ReplyReady to end the wait before the block came.
+    load.result = CalibrationLoadResult::Stopped;
+    return load;
+  }
+  const std::string text = CoefficientBlockText(link.ReadData.data());
+  {
+    std::ofstream file(datPath, std::ios::binary | std::ios::trunc);
+    if (file) file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (file) file.close();
+    if (!file) {
+      load.result = CalibrationLoadResult::FileNotWritten;
+      load.message = "The calibration data of the tool could not be written to \"" + datPath +
+                     "\": " + SystemError();
+      return load;
+    }
+  }
+  std::string error;
+  if (!SummarizeCalibrationText(text, calibrator.DecimalSeparator, load.summary, error)) {
+    load.result = load.summary.badLine != 0 ? CalibrationLoadResult::BadNumber
+                                            : CalibrationLoadResult::NoPoints;
+    load.message = error;
+    return load;
+  }
+  if (!calibrator.SetUpFromDatFile(datPath, order, order, order, order)) {
+    load.result = CalibrationLoadResult::FitFailed;
+    load.message = calibrator.LastError();
+    return load;
+  }
+  load.result = CalibrationLoadResult::Loaded;
+  return load;
+}
+
+bool ReadCalibrationFile(const std::string& path, std::string& bytes, long long& fileSize,
+                         std::string& error) {
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  if (!file) {
+    error = "The file \"" + path + "\" cannot be opened: " + SystemError();
+    return false;
+  }
+  fileSize = static_cast<long long>(file.tellg());
+  file.seekg(0);
+  const long long wanted = std::clamp<long long>(fileSize, 0, kCalibrationFileReadLimit);
+  bytes.assign(static_cast<size_t>(wanted), '\0');
+  file.read(bytes.data(), static_cast<std::streamsize>(wanted));
+  if (fileSize < 0 || file.gcount() != static_cast<std::streamsize>(wanted)) {
+    error = "The file \"" + path + "\" cannot be read: " + SystemError();
+    return false;
+  }
+  return true;
+}
+
+bool CheckCalibrationFileForTool(const std::string& bytes, long long fileSize,
+                                 char decimalSeparator, std::string& message) {
+  const std::string kept = " Nothing was written to the tool; it keeps its calibration.";
+  if (fileSize > kCalibrationFileMaxBytes) {
+    message = "The calibration data file holds " + std::to_string(fileSize) +
+              " bytes, but the tool stores at most " + std::to_string(kCalibrationFileMaxBytes) +
+              "." + kept;
+    return false;
+  }
+  const size_t erased = bytes.find(static_cast<char>(kErasedByte));
+  if (erased != std::string::npos) {
+    message = "The calibration data file holds the byte 0xFF (at byte " +
+              std::to_string(erased + 1) + "), which would end the text stored on the tool." + kept;
+    return false;
+  }
+  CalibrationSummary summary;
+  std::string error;
+  if (!SummarizeCalibrationText(bytes, decimalSeparator, summary, error)) {
+    message = error + "." + kept;
+    return false;
+  }
+  return true;
+}
+
+CalibrationSaveResult WriteCalibrationToTool(DeviceLink& link, const std::string& fullName,
+                                             const std::string& fileBytes, long long bytesRead,
+                                             const TCalInfo& info, uint8_t sensorType,
+                                             const CalibrationSaveLog& log) {
+  log.AddLine(SavingFileLine(fullName));
+  link.EraseFlashBlock(kCoefficientSector, kCoefficientBlock);
+  for (int page = 0; page < kCoefficientTextPages; ++page) {
+    log.Beep();
+    const std::array<uint8_t, 512> bytes = CoefficientTextPage(fileBytes, page);
+    std::fill(link.PageData.begin(), link.PageData.end(), kErasedByte);
+    std::copy(bytes.begin(), bytes.end(), link.PageData.begin());
+    if (!link.WriteFlashPage(kCoefficientSector, kCoefficientBlock, page)) {
+      log.AddLine(kPageWriteFailedLine);
+      return CalibrationSaveResult::PageWriteFailed;
+    }
+    log.AppendToLastLine(" " + std::to_string(kCoefficientTextPages - 1 - page));
+  }
+
+  log.AddLine(kSavingPackedLine);
+  std::array<uint8_t, kPackedCFFSize> packed;
+  const auto writePacked = [&](const TCFF& set, int page) {
+    // A set that cannot be packed leaves its page erased.
+    if (!PackCoefficientRecord(set, packed)) packed.fill(kErasedByte);
+    log.Beep();
+    const std::array<uint8_t, 512> bytes = PackedPage(packed);
+    std::fill(link.PageData.begin(), link.PageData.end(), kErasedByte);
+    std::copy(bytes.begin(), bytes.end(), link.PageData.begin());
+    link.WriteFlashPage(kCoefficientSector, kCoefficientBlock, page);
+    log.AppendToLastLine(kPackedPageMark);
+  };
+  writePacked(info.CFT, kPackedTemperaturePage);
+  writePacked(info.CFF, kPackedPressurePage);
+  log.AddLine(SavedBytesLine(bytesRead));
+
+  log.AddLine(kSavingEepromLine);
+  if (!PackCoefficientRecord(EepromPolynomial(info, sensorType), packed)) packed.fill(kErasedByte);
+  const uint8_t parameters[4] = {0, 0, 0, 0};
+  int32_t frameBytes =
+      link.BuildDataFrame(CmdWriteCoefficients, parameters, packed.data(), kPackedCFFSize);
+  for (int attempt = 0; attempt < kCoefficientWriteTries; ++attempt) {
+    if (attempt > 0) frameBytes = link.FinishDataFrame(kCoefficientFrameLength);
+    link.SendFrame(frameBytes);
+    // The pause always runs its whole length; only then is the answer looked at.
+    link.Pause(kCoefficientPauseMs);
+    if (link.ReplyReady == 1) break;
+  }
+  const bool answered = link.ReplyReady == 1;
+  log.AddLine(answered ? kEepromCompletedLine : kEepromFailedLine);
+  return answered ? CalibrationSaveResult::Completed : CalibrationSaveResult::EepromFailed;
+}
+
+std::string GeneralFloatText(double value, char decimalSeparator) {
+  if (value == 0 || !std::isfinite(value)) return value == 0 ? "0" : std::to_string(value);
+  // Round to 15 significant digits first; the form is chosen on the rounded value.
+  char scientific[64];
+  std::snprintf(scientific, sizeof scientific, "%.*e", kGeneralPrecision - 1, value);
+  const double rounded = std::strtod(scientific, nullptr);
+  const char* e = std::strchr(scientific, 'e');
+  const int exponent = e != nullptr ? std::atoi(e + 1) : 0;
+  std::string text;
+  if (exponent >= kGeneralPrecision || std::fabs(rounded) < kGeneralFixedMinimum) {
+    std::string mantissa(scientific, e != nullptr ? static_cast<size_t>(e - scientific) : 0);
+    if (mantissa.find('.') != std::string::npos) {
+      while (!mantissa.empty() && mantissa.back() == '0') mantissa.pop_back();
+      if (!mantissa.empty() && mantissa.back() == '.') mantissa.pop_back();
+    }
+    text = mantissa + "E" + std::to_string(exponent);
+  } else {
+    char fixed[64];
+    const int decimals = std::max(0, kGeneralPrecision - 1 - exponent);
+    std::snprintf(fixed, sizeof fixed, "%.*f", decimals, rounded);
+    text = fixed;
+    if (text.find('.') != std::string::npos) {
+      while (text.back() == '0') text.pop_back();
+      if (text.back() == '.') text.pop_back();
+    }
+  }
+  std::replace(text.begin(), text.end(), '.', decimalSeparator);
+  return text;
+}
+
+}  // namespace downsight

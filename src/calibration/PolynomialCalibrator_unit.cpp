@@ -246,18 +246,54 @@ bool TPolynomialCalibrator::Fit(const std::vector<double>& a, const std::vector<
   return true;
 }
 
-long double TPolynomialCalibrator::EvaluateCFF(const TCFF& Set, float A, float B) {
-  const long double xA = (static_cast<long double>(A) - Set.OffsetA) * Set.ScaleA;
-  const long double xB = (static_cast<long double>(B) - Set.OffsetB) * Set.ScaleB;
-  long double R = 0.0L;
+namespace {
+
+// The evaluation of one polynomial for `Lanes` pairs of counts, the same operations in the same
+// order on each lane, in extended precision.
+template <size_t Lanes>
+void EvaluateLanes(const TCFF& Set, const float* A, const float* B, long double* out) {
+  long double xA[Lanes], xB[Lanes], R[Lanes], T[Lanes];
+  for (size_t n = 0; n < Lanes; ++n) {
+    xA[n] = (static_cast<long double>(A[n]) - Set.OffsetA) * Set.ScaleA;
+    xB[n] = (static_cast<long double>(B[n]) - Set.OffsetB) * Set.ScaleB;
+    R[n] = 0.0L;
+  }
   int k = 0;
   for (int i = 0; i <= Set.DegreeA && k < kMaxCoefficients; ++i) {
-    long double T = Set.Coefficients[k++];
-    for (int j = 0; j < Set.DegreeB && k < kMaxCoefficients; ++j)
-      T = xB * T + Set.Coefficients[k++];
-    R = xA * R + T;
+    const long double first = Set.Coefficients[k++];
+    for (size_t n = 0; n < Lanes; ++n) T[n] = first;
+    for (int j = 0; j < Set.DegreeB && k < kMaxCoefficients; ++j) {
+      const long double c = Set.Coefficients[k++];
+      for (size_t n = 0; n < Lanes; ++n) T[n] = xB[n] * T[n] + c;
+    }
+    for (size_t n = 0; n < Lanes; ++n) R[n] = xA[n] * R[n] + T[n];
   }
-  return R * Set.Gain + Set.OutputOffset;
+  for (size_t n = 0; n < Lanes; ++n) out[n] = R[n] * Set.Gain + Set.OutputOffset;
+}
+
+}  // namespace
+
+long double TPolynomialCalibrator::EvaluateCFF(const TCFF& Set, float A, float B) {
+  long double result;
+  EvaluateLanes<1>(Set, &A, &B, &result);
+  return result;
+}
+
+void TPolynomialCalibrator::EvaluateMany(const TCFF& Set, const double* A, const double* B,
+                                         size_t n, double* out) {
+  constexpr size_t kLanes = 2;
+  size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) {
+    const float a[kLanes] = {static_cast<float>(A[i]), static_cast<float>(A[i + 1])};
+    const float b[kLanes] = {static_cast<float>(B[i]), static_cast<float>(B[i + 1])};
+    long double r[kLanes];
+    EvaluateLanes<kLanes>(Set, a, b, r);
+    out[i] = static_cast<double>(r[0]);
+    out[i + 1] = static_cast<double>(r[1]);
+  }
+  for (; i < n; ++i)
+    out[i] =
+        static_cast<double>(EvaluateCFF(Set, static_cast<float>(A[i]), static_cast<float>(B[i])));
 }
 
 double TPolynomialCalibrator::GetPressure(double A, double B) const {

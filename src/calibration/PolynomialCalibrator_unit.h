@@ -57,6 +57,10 @@ class TPolynomialCalibrator {
   double GetPressure(double A, double B) const;
   double GetTemperature(double A, double B) const;
   static long double EvaluateCFF(const TCFF& Set, float A, float B);
+  // The same evaluation for n pairs of counts (through single floats, as above), two pairs in
+  // lockstep for speed; every result equals EvaluateCFF's rounded to double.
+  static void EvaluateMany(const TCFF& Set, const double* A, const double* B, size_t n,
+                           double* out);
   // Splits a line into four comma-separated fields; the last takes the rest of the line.
   static std::array<std::string, 4> SplitDatLine(const std::string& Line, int FieldCount = 4);
   // Reads the calibration points of a file's text (from line 5 on, up to 310).

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <algorithm>
+#include <array>
+#include <optional>
 
 #include "app/MainForm.h"
 #include "app/ScopeGuards.h"

@@ -174,6 +174,7 @@ void TForm1::ConnectHandlers() {
   connect(ButtonStop, &QPushButton::clicked, this, [this] { Link.ButtonStopClick(); });
   ConnectToolHandlers();
   ConnectCalibrationHandlers();
+  ConnectDownloadHandlers();
   for (QWidget* watched :
        {static_cast<QWidget*>(EditWorkingDir), static_cast<QWidget*>(EditDefaultSampleRate2),
         static_cast<QWidget*>(EditDefaultDuration2), static_cast<QWidget*>(EditBatteryTotal2)}) {

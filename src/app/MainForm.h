@@ -14,6 +14,7 @@
 #include "calibration/CalibrationData.h"
 #include "calibration/LiveCalibration.h"
 #include "calibration/PolynomialCalibrator_unit.h"
+#include "download/JobDownload.h"
 #include "link/DeviceLink.h"
 #include "link/LinkEnvironment.h"
 #include "link/SerialPort.h"
@@ -171,6 +172,21 @@ class TForm1 : public QWidget {
   CountHistory PressureCountHistory;
   CountHistory TemperatureCountHistory;
   CalibrationLoadResult LastCalibrationLoad = CalibrationLoadResult::Loaded;
+
+  // Job download: the job directory, the Graph page's downloads and the job on the graph.
+  void ScanJobDirectory(bool ShowDialog);
+  bool DownloadJob(int32_t JobIndex);
+  void ButtonDownloadClick();
+  void ButtonDownloadAllClick();
+  void ConnectDownloadHandlers();
+  // Shows the series by sensor type and redraws the graph once.
+  void ShowDownloadedSeries();
+  downsight::JobTable JobTable;
+  int32_t SelectedJob = -1;
+  // The last download's start time (JobStartTime); its points are on the graph.
+  DownloadedJob Downloaded;
+  // The save dialog's file name: the last record file written.
+  QString RecordFileName;
 
   // Window.
   QTabWidget* PageControl1 = nullptr;

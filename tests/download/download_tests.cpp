@@ -176,6 +176,34 @@ TEST(DownloadJobBlocks, PortGoneEndsWithoutFurtherTries) {
   EXPECT_EQ(run.job.series.size(), 1023u);
 }
 
+// Closing the window asks for a stop and then shuts the port: the read in progress fails, and the
+// walk ends as stopped, without the download error.
+TEST(DownloadJobBlocks, StopThenPortGoneIsAStop) {
+  JobMemory mem(3);
+  MemoryFlashReader reader(mem.flash);
+  reader.stopDuringRead = 2;
+  reader.closePortAtRead = 2;
+  const WalkRun run = Walk(reader, mem.Setup());
+  EXPECT_EQ(run.result.end, DownloadEnd::Stopped);
+  EXPECT_TRUE(run.result.Ok);
+  EXPECT_EQ(reader.blockReads, 2);
+  EXPECT_EQ(run.job.series.size(), 1023u);
+}
+
+// A caller that cleared the stop request before its calibration load keeps a stop pressed
+// during that load.
+TEST(DownloadJobBlocks, StopKeptWhenTheCallerClearedItBefore) {
+  JobMemory mem(3);
+  MemoryFlashReader reader(mem.flash);
+  reader.stop = true;
+  JobDownloadSetup setup = mem.Setup();
+  setup.clearStopRequest = false;
+  const WalkRun run = Walk(reader, setup);
+  EXPECT_EQ(run.result.end, DownloadEnd::Stopped);
+  EXPECT_TRUE(run.result.Ok);
+  EXPECT_EQ(reader.blockReads, 0);
+}
+
 TEST(DownloadJobBlocks, CalibrationNotLoadedReadsNothingAndKeepsThePreviousJob) {
   JobMemory mem(3);
   MemoryFlashReader reader(mem.flash);

@@ -82,6 +82,27 @@ TEST(RecordFileNames, ExistingFilesAreListedForOneQuestion) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(RecordFileNames, DefaultExtensionOnlyWhereTheNameHasNone) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/d/well", "/d/well.rec"},       {"/d/well.REC", "/d/well.REC"},
+      {"/d/well.txt", "/d/well.txt"},   {"/d.x/well", "/d.x/well.rec"},
+      {"/d/.hidden", "/d/.hidden.rec"}, {"well", "well.rec"},
+  };
+  for (const auto& [chosen, expected] : cases) EXPECT_EQ(WithRecordExtension(chosen), expected);
+}
+
+TEST(RecordFileNames, OneQuestionNamesTheFilesToBeReplaced) {
+  EXPECT_EQ(ReplaceFilesQuestion({"/d/well2.rec"}),
+            "/d/well2.rec already exists.\nDo you want to replace it?");
+  EXPECT_EQ(ReplaceFilesQuestion({"/d/a1.rec", "/d/a3.rec"}),
+            "These files already exist:\n/d/a1.rec\n/d/a3.rec\nDo you want to replace them?");
+  std::vector<std::string> many;
+  for (int i = 1; i <= 13; ++i) many.push_back("f" + std::to_string(i));
+  const std::string text = ReplaceFilesQuestion(many);
+  EXPECT_NE(text.find("\nf10\nand 3 more\nDo you want to replace them?"), std::string::npos);
+  EXPECT_EQ(text.find("f11"), std::string::npos);
+}
+
 TEST(ProgressText, TimeRemainingText) {
   const std::pair<int64_t, const char*> cases[] = {
       {0, "0 Seconds"},

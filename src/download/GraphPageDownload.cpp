@@ -1,0 +1,263 @@
+// The Graph page's downloads: "Download" and "Download All", the job directory scan with its
+// waiting window and job dialog, and the window's side of one job's download (progress window,
+// calibration data, record file name and header, closing messages, the graph).
+#include <qcustomplot.h>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/MainForm.h"
+#include "app/ProgressFrm.h"
+#include "app/RadioGroup.h"
+#include "app/ScopeGuards.h"
+#include "app/WaitingInformationFrm.h"
+#include "download/DownloadDialogue.h"
+#include "download/JobGraph.h"
+#include "download/RecordFileNames.h"
+
+namespace downsight {
+
+namespace {
+
+constexpr const char* kSaveDialogTitle = "Save As";
+constexpr const char* kSaveDialogFilter = "Data files (*.rec);;any files (*.*)";
+constexpr const char* kReplaceQuestionTitle = "Confirm Save As";
+constexpr int kMonths = 12;
+
+// The arrow over a dialog or message shown while the hourglass is up for the operation.
+class NormalCursorScope {
+ public:
+  NormalCursorScope() { QApplication::setOverrideCursor(Qt::ArrowCursor); }
+  ~NormalCursorScope() { QApplication::restoreOverrideCursor(); }
+  NormalCursorScope(const NormalCursorScope&) = delete;
+  NormalCursorScope& operator=(const NormalCursorScope&) = delete;
+};
+
+std::string Utf8(const QString& text) {
+  return text.toUtf8().toStdString();
+}
+
+QString FromUtf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string FileName8(const QString& path) {
+  return QFile::encodeName(path).toStdString();
+}
+
+QString FromFileName8(const std::string& path) {
+  return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+LocalDateTime Now() {
+  const QDateTime now = QDateTime::currentDateTime();
+  LocalDateTime t;
+  t.year = now.date().year();
+  t.month = now.date().month();
+  t.day = now.date().day();
+  t.hour = now.time().hour();
+  t.minute = now.time().minute();
+  return t;
+}
+
+MonthNames LocaleMonthNames() {
+  const QLocale locale;
+  MonthNames names;
+  for (int m = 1; m <= kMonths; ++m) {
+    names[static_cast<size_t>(m - 1)] = Utf8(locale.monthName(m, QLocale::ShortFormat));
+  }
+  return names;
+}
+
+// The user's decimal separator; one that is not a single 7-bit character falls back to '.'.
+char DecimalSeparator() {
+  const QString point = QLocale().decimalPoint();
+  if (point.size() == 1 && point.at(0).unicode() < 0x80) return point.at(0).toLatin1();
+  return '.';
+}
+
+struct ChosenName {
+  QString path;
+  bool extended = false;  // the default extension was added after the dialog
+};
+
+// The save dialog with the proposed name; the chosen name with the default extension, or
+// nothing when cancelled.
+std::optional<ChosenName> AskRecordFileName(Prompts& prompts, const QString& proposed) {
+  NormalCursorScope cursor;
+  const std::optional<QString> chosen =
+      prompts.SaveFile(QString::fromLatin1(kSaveDialogTitle), QString(),
+                       QString::fromLatin1(kSaveDialogFilter), proposed);
+  if (!chosen || chosen->isEmpty()) return std::nullopt;
+  const std::string typed = FileName8(*chosen);
+  const std::string path = WithRecordExtension(typed);
+  return ChosenName{FromFileName8(path), path != typed};
+}
+
+// True when none of the files exists, or the user agrees to replace those that do.
+bool MayReplace(Prompts& prompts, const std::vector<std::string>& names) {
+  const std::vector<std::string> existing = ExistingFiles(names);
+  if (existing.empty()) return true;
+  NormalCursorScope cursor;
+  return prompts.Question(MessageKind::Warning, QString::fromLatin1(kReplaceQuestionTitle),
+                          FromFileName8(ReplaceFilesQuestion(existing)));
+}
+
+}  // namespace
+
+void TForm1::ConnectDownloadHandlers() {
+  connect(ButtonDownload, &QPushButton::clicked, this,
+          [this] { Guarded([this] { ButtonDownloadClick(); }); });
+  connect(ButtonDownloadAll, &QPushButton::clicked, this,
+          [this] { Guarded([this] { ButtonDownloadAllClick(); }); });
+}
+
+void TForm1::ScanJobDirectory(bool ShowDialog) {
+  SelectedJob = -1;
+  JobScanResult scan;
+  {
+    auto waiting = std::make_unique<TWaitingInformationForm>(this);
+    waiting->ShowMessage(QString::fromLatin1(kScanWaitingText));
+    LinkFlashReader reader(Link);
+    scan = downsight::ScanJobDirectory(reader, Identity.SectorCount, Identity.DeviceType);
+  }
+  JobTable = scan.table;
+  if (scan.status == ScanStatus::BitmapReadFailed) {
+    NormalCursorScope cursor;
+    prompts().Message(MessageKind::Error, QString::fromLatin1(kScanFailedCaption),
+                      QString::fromLatin1(kScanFailedMessage));
+    return;
+  }
+  if (!ShowDialog) {
+    SelectedJob = scan.LastJobIndex();
+    return;
+  }
+  TDownloadDlg dialog(this);
+  dialog.SetSerialNumber(EditSN->text());
+  for (const std::string& line : scan.jobLines) dialog.AddJob(FromUtf8(line));
+  NormalCursorScope cursor;
+  if (prompts().RunModal(dialog) != QDialog::Accepted) return;
+  int version = 0;
+  SelectedJob = dialog.GetSelection(version);
+}
+
+bool TForm1::DownloadJob(int32_t JobIndex) {
+  Link.StopRequested = 0;
+  auto progress = std::make_unique<TProgressForm>(this);
+  progress->SetCaptions(QString::fromLatin1(kDownloadCaptionPrefix) + QString::number(JobIndex + 1),
+                        QString::fromLatin1(kDownloadingMessage),
+                        QString::fromLatin1(kTimeRemainingCaption));
+
+  JobDownloadSetup setup;
+  JobTable.JobRange(JobIndex, setup.startRow, setup.endRow);
+  setup.sectorCount = Identity.SectorCount;
+  setup.subId = Identity.SubID;
+  setup.deviceType = Identity.DeviceType;
+  setup.atmosphericFloor = ToolSettings.AtmosphericPressure;
+  setup.clearStopRequest = false;  // a stop during the calibration load still counts
+  setup.coefficientsLoaded = LoadCoefficientsFromTool();
+  if (setup.coefficientsLoaded) {
+    // The job's points replace the graph's; both series stay hidden until they are complete.
+    SeriesPress->data()->clear();
+    SeriesTemp->data()->clear();
+    SeriesPress->setVisible(false);
+    SeriesTemp->setVisible(false);
+  }
+
+  JobRecordHeader header;
+  header.serialNumber = Utf8(EditSN->text());
+  header.calibrationDate = Utf8(EditCalDate->text());
+  header.pressureUnitText = Utf8(RadioGroupPressureUnits->SelectedText());
+  header.temperatureUnitText = Utf8(RadioGroupTempUnits->SelectedText());
+  header.pressureRating = Utf8(EditPrRating->text());
+  RecordUnits units;
+  units.PressureUnitCode = PressureUnitCode;
+  units.TemperatureIsCelsius = TemperatureIsCelsius;
+  units.decimalSeparator = DecimalSeparator();
+
+  const auto onBlock = [&progress](const DownloadProgress& p) {
+    progress->SetProgress(p.percent, FromUtf8(p.timeText));
+    if (p.sectorStart) progress->show();
+  };
+  RecordFileHooks hooks;
+  hooks.onOpened = [&progress] {
+    progress->SetCaptions(QString::fromLatin1(kSavingCaption), QString::fromLatin1(kSavingMessage),
+                          QString::fromLatin1(kTimeRemainingCaption));
+    progress->SetProgress(0, QString());
+    progress->show();
+  };
+  hooks.setProgress = [this, &progress](int32_t percent, const std::string& timeText) {
+    progress->SetProgress(percent, FromUtf8(timeText));
+    Link.ProcessMessages();
+  };
+  hooks.tickCount = [this] { return environment().TickCount(); };
+
+  LinkFlashReader reader(Link);
+  const PolynomialCalibration calibration(*Calibrator);
+  const DownloadOutcome outcome =
+      downsight::DownloadJob(reader, setup, calibration, Downloaded, onBlock,
+                             FileName8(RecordFileName), header, units, hooks);
+  progress.reset();
+  if (setup.coefficientsLoaded) MoveJobSeriesIntoGraphs(Downloaded.series, SeriesPress, SeriesTemp);
+
+  NormalCursorScope cursor;
+  for (const std::string& message : outcome.messages) {
+    prompts().Message(MessageKind::Error, QString::fromLatin1(kJobDownloadCaption),
+                      FromUtf8(message));
+  }
+  return outcome.result;
+}
+
+void TForm1::ShowDownloadedSeries() {
+  const uint32_t subId = Identity.SubID;
+  SeriesPress->setVisible(PressureSeriesVisible(subId, SeriesPress->dataCount()));
+  SeriesTemp->setVisible(TemperatureSeriesVisible(subId, SeriesTemp->dataCount()));
+  if (SeriesPress->visible() || SeriesTemp->visible()) Chart1->rescaleAxes(true);
+  Chart1->replot();
+}
+
+void TForm1::ButtonDownloadClick() {
+  WaitCursorScope cursor;
+  ControlsDisabledScope controls(*this);
+  ScanJobDirectory(true);
+  if (SelectedJob < 0) return;
+  const QString proposed = FromUtf8(
+      DefaultJobFileName(Utf8(EditSN->text()), SelectedJob + 1, Now(), LocaleMonthNames()));
+  const std::optional<ChosenName> chosen = AskRecordFileName(prompts(), proposed);
+  if (!chosen) return;
+  // The dialog asks about the name it returns; a name that gained its extension afterwards is
+  // asked about here.
+  if (chosen->extended && !MayReplace(prompts(), {FileName8(chosen->path)})) return;
+  RecordFileName = chosen->path;
+  DownloadJob(SelectedJob);
+  ShowDownloadedSeries();
+}
+
+void TForm1::ButtonDownloadAllClick() {
+  WaitCursorScope cursor;
+  ControlsDisabledScope controls(*this);
+  ScanJobDirectory(false);
+  if (SelectedJob < 0) return;
+  const QString proposed =
+      FromUtf8(DefaultAllJobsFileName(Utf8(EditSN->text()), Now(), LocaleMonthNames()));
+  const std::optional<ChosenName> chosen = AskRecordFileName(prompts(), proposed);
+  if (!chosen) return;
+  // Every job gets a file of its own; one question covers all that exist already.
+  const std::vector<std::string> names = JobFileNames(FileName8(chosen->path), SelectedJob);
+  if (!MayReplace(prompts(), names)) return;
+  for (int32_t i = 0; i <= SelectedJob; ++i) {
+    RecordFileName = FromFileName8(names[static_cast<size_t>(i)]);
+    DownloadJob(i);
+  }
+  ShowDownloadedSeries();
+}
+
+}  // namespace downsight

@@ -1,0 +1,140 @@
+#include "DownloadWindow.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "CalibrationFile.h"
+#include "SensorModel.h"
+#include "app/ProgressFrm.h"
+#include "app/WaitingInformationFrm.h"
+#include "download/DownloadDialogue.h"
+#include "tool/ToolRecords.h"
+
+namespace downsight::test {
+
+namespace {
+
+QString TemplateFor(const ::testing::TestInfo* info) {
+  QString name = QString::fromLatin1(info->test_suite_name()) + QLatin1Char('.') +
+                 QString::fromLatin1(info->name());
+  name.replace(QLatin1Char('/'), QLatin1Char('_'));
+  return QDir::tempPath() + QStringLiteral("/downsight-") + name + QStringLiteral("-XXXXXX");
+}
+
+}  // namespace
+
+sim::JobSpec GeneratedJob(int samples, double interval) {
+  sim::JobSpec job;
+  job.sampleCount = samples;
+  job.sampleIntervalSeconds = interval;
+  const double hours = samples * interval / 3600.0;
+  job.profile = {{0, 14.7, 25}, {hours * 0.4, 3000, 80}, {hours, 1000, 60}};
+  return job;
+}
+
+void DownloadWindowTest::SetUp() {
+  dir = std::make_unique<QTemporaryDir>(
+      TemplateFor(::testing::UnitTest::GetInstance()->current_test_info()));
+  ASSERT_TRUE(dir->isValid());
+  previousDirectory = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(dir->path()));
+}
+
+void DownloadWindowTest::TearDown() {
+  Stop();
+  QDir::setCurrent(previousDirectory);
+}
+
+TForm1& DownloadWindowTest::Start(const std::vector<sim::JobSpec>& jobs,
+                                  const sim::ToolConfig& config,
+                                  const std::vector<std::pair<int, int>>& badBlocks) {
+  Stop();
+  tool = std::make_unique<sim::VirtualTool>(config);
+  const sim::SensorModel model = sim::SensorModel::Standard();
+  sim::InitializeMemory(tool->Flash(), badBlocks);
+  std::string error;
+  const std::string dat = sim::CalibrationDatText(model, {}, &error);
+  EXPECT_FALSE(dat.empty()) << error;
+  EXPECT_TRUE(sim::LayCoefficientBlock(tool->Flash(), dat));
+  laid = sim::LayJobs(tool->Flash(), jobs, model);
+  tool->ReadBadBlockTable();
+
+  port = std::make_unique<sim::SimSerialPort>(*tool, env);
+  port->Open("virtual");
+  FormContext context{prompts, env, port.get(), {QStringLiteral("/m")}};
+  form = std::make_unique<TForm1>(context);
+  form->Link.PortNumber = 1;
+  form->Identity.DeviceType = config.deviceType;
+  form->Identity.MemID = static_cast<uint32_t>(config.memoryId);
+  form->Identity.SubID = config.sensorType;
+  form->Identity.SectorCount = SectorCountForMemId(form->Identity.MemID);
+  form->Identity.PolynomialOrder = 4;
+  form->ToolSettings.SensorType = config.sensorType;
+  form->ToolSettings.AtmosphericPressure = 14.7f;
+  form->EditSN->setText(QStringLiteral("1234"));
+  form->EditCalDate->setText(QStringLiteral("15/12/2026"));
+  form->EditPrRating->setText(QStringLiteral("10000"));
+  form->SetControlsEnabled(true);
+  prompts.Shown.clear();
+  return *form;
+}
+
+void DownloadWindowTest::Stop() {
+  env.onProcess = nullptr;
+  form.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  port.reset();
+  tool.reset();
+}
+
+QString DownloadWindowTest::Path(const QString& name) const {
+  return QDir(dir->path()).filePath(name);
+}
+
+void DownloadWindowTest::AnswerDownload(int row, const QString& fileName) {
+  prompts.AnswerModal([row](QDialog& dialog) {
+    auto& jobs = dynamic_cast<TDownloadDlg&>(dialog);
+    if (row >= 0) jobs.lstJobs->setCurrentRow(row);
+    return jobs.OKBtn->isEnabled() ? QDialog::Accepted : QDialog::Rejected;
+  });
+  prompts.AnswerText(fileName.isEmpty() ? std::nullopt : std::optional<QString>(fileName));
+}
+
+std::vector<QString> DownloadWindowTest::Messages() const {
+  std::vector<QString> texts;
+  for (const PromptRecord& r : prompts.Shown)
+    if (r.Type == PromptType::Message) texts.push_back(r.Text);
+  return texts;
+}
+
+const PromptRecord* DownloadWindowTest::FirstShown(PromptType type) const {
+  for (const PromptRecord& r : prompts.Shown)
+    if (r.Type == type) return &r;
+  return nullptr;
+}
+
+void DownloadWindowTest::AtBlockRead(uint64_t reads, std::function<void()> action) {
+  auto done = std::make_shared<bool>(false);
+  env.onProcess = [this, reads, action, done] {
+    if (*done || tool->CommandCount(CmdReadBlock) < reads) return;
+    *done = true;
+    action();
+  };
+}
+
+void DownloadWindowTest::ExpectUsable(bool portOpen) const {
+  EXPECT_TRUE(form->ButtonConnectToTool->isEnabled());
+  EXPECT_EQ(form->ButtonDownload->isEnabled(), portOpen);
+  EXPECT_EQ(form->ButtonDownloadAll->isEnabled(), portOpen);
+  EXPECT_TRUE(form->ButtonCopyGraph->isEnabled());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(form->findChild<TProgressForm*>(), nullptr);
+  EXPECT_EQ(form->findChild<TWaitingInformationForm*>(), nullptr);
+  EXPECT_EQ(form->findChild<TDownloadDlg*>(), nullptr);
+}
+
+}  // namespace downsight::test

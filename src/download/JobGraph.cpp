@@ -26,6 +26,10 @@ void Release(std::vector<double>& v) {
 void MoveJobSeriesIntoGraphs(JobSeries& series, QCPGraph* pressure, QCPGraph* temperature) {
   const size_t count =
       std::min({series.hours.size(), series.pressure.size(), series.temperature.size()});
+  // Wide lines drawn as segments: a redraw of millions of points stays in tens of milliseconds.
+  for (QCPGraph* graph : {pressure, temperature}) {
+    graph->parentPlot()->setPlottingHint(QCP::phFastPolylines, true);
+  }
   // One column is let go before the next graph is filled, which keeps the peak lower.
   FillGraph(pressure, series.hours, series.pressure, count);
   Release(series.pressure);

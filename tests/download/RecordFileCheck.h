@@ -65,9 +65,10 @@ inline std::string Fixed(double value, int width, int decimals) {
 }
 
 // Sample lines lines[firstLine ..] against samples firstSample .. firstSample + count - 1 of
-// `job`, read in psi and degrees Celsius; stops at the first wrong line.
+// `job`, read in psi and degrees Celsius (the columns asked for); stops at the first wrong line.
 inline void ExpectSampleLines(const std::vector<std::string>& lines, size_t firstLine,
-                              const sim::JobSpec& job, int firstSample, int count) {
+                              const sim::JobSpec& job, int firstSample, int count,
+                              bool withPressure = true, bool withTemperature = true) {
   static const std::regex kLine(R"( *\d+\.\d{11} *-?\d+\.\d{3} +-?\d+\.\d{3})");
   ASSERT_GE(lines.size(), firstLine + static_cast<size_t>(count));
   for (int k = 0; k < count; ++k) {
@@ -80,10 +81,14 @@ inline void ExpectSampleLines(const std::vector<std::string>& lines, size_t firs
     ASSERT_EQ(line[35], ' ');
     double psi = 0, degC = 0;
     sim::ProfileAt(job.profile, hours, &psi, &degC);
-    ASSERT_NEAR(std::strtod(line.substr(19, 16).c_str(), nullptr), psi, kPsiTolerance)
-        << "sample " << sample;
-    ASSERT_NEAR(std::strtod(line.substr(36).c_str(), nullptr), degC, kDegCTolerance)
-        << "sample " << sample;
+    if (withPressure) {
+      ASSERT_NEAR(std::strtod(line.substr(19, 16).c_str(), nullptr), psi, kPsiTolerance)
+          << "sample " << sample;
+    }
+    if (withTemperature) {
+      ASSERT_NEAR(std::strtod(line.substr(36).c_str(), nullptr), degC, kDegCTolerance)
+          << "sample " << sample;
+    }
   }
 }
 

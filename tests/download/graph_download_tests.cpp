@@ -278,6 +278,73 @@ TEST_F(GraphDownload, WriteFailureIsReportedAndTheGraphKept) {
   ExpectUsable();
 }
 
+TEST_F(GraphDownload, SeriesShownBySensorType) {
+  struct Case {
+    uint8_t subId;
+    bool pressure, temperature;
+    const char* pressureColumn;     // nullptr: the profile's pressure
+    const char* temperatureColumn;  // nullptr: the profile's temperature
+  };
+  // A sensor without pressure plots 0, which the correction lifts to the floor of 14.7 psi.
+  const Case cases[] = {{1, true, false, nullptr, "         0.000"},
+                        {2, false, true, "          14.700", nullptr},
+                        {3, false, false, "          14.700", "         0.000"}};
+  for (const Case& c : cases) {
+    sim::ToolConfig config;
+    config.sensorType = c.subId;
+    const sim::JobSpec job = GeneratedJob(1500);
+    TForm1& f = Start({job}, config);
+    const QString file = Path(QStringLiteral("type%1.rec").arg(c.subId));
+    AnswerDownload(0, file);
+    f.ButtonDownload->click();
+
+    const std::vector<std::string> written = RecordLines(file);
+    ASSERT_EQ(written.size(), kHeaderLines + 1500) << int{c.subId};
+    for (size_t i = kHeaderLines; i < written.size(); ++i) {
+      if (c.pressureColumn) {
+        ASSERT_EQ(written[i].substr(19, 16), c.pressureColumn) << i;
+      }
+      if (c.temperatureColumn) {
+        ASSERT_EQ(written[i].substr(36), c.temperatureColumn) << i;
+      }
+    }
+    if (!c.pressureColumn || !c.temperatureColumn) {
+      ExpectSampleLines(written, kHeaderLines, job, 0, 1500, !c.pressureColumn,
+                        !c.temperatureColumn);
+    }
+    ExpectGraphsHoldTheLines(f.SeriesPress, f.SeriesTemp, written, kHeaderLines);
+    EXPECT_EQ(f.SeriesPress->visible(), c.pressure) << int{c.subId};
+    EXPECT_EQ(f.SeriesTemp->visible(), c.temperature) << int{c.subId};
+  }
+}
+
+TEST_F(GraphDownload, CalibrationNotLoadedWritesTheHeaderAndKeepsTheGraph) {
+  TForm1& f = Start({GeneratedJob(1500), GeneratedJob(1100)});
+  AnswerDownload(0, Path(QStringLiteral("first.rec")));
+  f.ButtonDownload->click();
+  ASSERT_EQ(f.SeriesPress->dataCount(), 1500);
+  const double firstKey = f.SeriesPress->data()->constBegin()->key;
+  const double lastKey = (f.SeriesPress->data()->constEnd() - 1)->key;
+
+  // The coefficient block erased: the calibration data cannot be loaded.
+  std::fill(tool->Flash().Block(0, 1), tool->Flash().Block(0, 1) + 8192, 0xFF);
+  prompts.Shown.clear();
+  const QString file = Path(QStringLiteral("second.rec"));
+  AnswerDownload(1, file);
+  f.ButtonDownload->click();
+
+  EXPECT_EQ(RecordLines(file), Header());
+  ASSERT_FALSE(Messages().empty());
+  EXPECT_EQ(Messages().back(), QString::fromLatin1(kDownloadFailed));
+  // The first download read the coefficients and two blocks, the second the coefficients only.
+  EXPECT_EQ(tool->CommandCount(CmdReadBlock), 3u + 1u);
+  ASSERT_EQ(f.SeriesPress->dataCount(), 1500);
+  EXPECT_EQ(f.SeriesPress->data()->constBegin()->key, firstKey);
+  EXPECT_EQ((f.SeriesPress->data()->constEnd() - 1)->key, lastKey);
+  EXPECT_TRUE(f.SeriesPress->visible());
+  ExpectUsable();
+}
+
 TEST_F(GraphDownload, NothingToDownload) {
   enum class Ends { NoJobs, DialogCancelled, SaveCancelled, BitmapUnanswered };
   for (Ends end :

@@ -11,55 +11,10 @@
 
 namespace downsight::test {
 
-namespace {
-
-QString TemplateFor(const ::testing::TestInfo* info) {
-  QString name = QString::fromLatin1(info->test_suite_name()) + QLatin1Char('.') +
-                 QString::fromLatin1(info->name());
-  name.replace(QLatin1Char('/'), QLatin1Char('_'));
-  return QDir::tempPath() + QStringLiteral("/downsight-") + name + QStringLiteral("-XXXXXX");
-}
-
-}  // namespace
-
-void CalibrationWindowTest::SetUp() {
-  dir = std::make_unique<QTemporaryDir>(
-      TemplateFor(::testing::UnitTest::GetInstance()->current_test_info()));
-  ASSERT_TRUE(dir->isValid());
-  previousDirectory = QDir::currentPath();
-  ASSERT_TRUE(QDir::setCurrent(dir->path()));
-}
-
-void CalibrationWindowTest::TearDown() {
-  Stop();
-  QDir::setCurrent(previousDirectory);
-}
-
 TForm1& CalibrationWindowTest::Start(const sim::ToolConfig& config) {
-  Stop();
+  CloseWindow();
   tool = std::make_unique<sim::VirtualTool>(config);
-  port = std::make_unique<sim::SimSerialPort>(*tool, env);
-  port->Open("virtual");
-  FormContext context{prompts, env, port.get(), {QStringLiteral("/m")}};
-  form = std::make_unique<TForm1>(context);
-  form->Link.PortNumber = 1;
-  form->Identity.DeviceType = config.deviceType;
-  form->Identity.MemID = static_cast<uint32_t>(config.memoryId);
-  form->Identity.SubID = config.sensorType;
-  form->Identity.PolynomialOrder = 4;
-  form->ToolSettings.SensorType = config.sensorType;
-  form->SetControlsEnabled(true);
-  prompts.Shown.clear();
-  return *form;
-}
-
-void CalibrationWindowTest::Stop() {
-  env.onEvent = nullptr;
-  env.onProcess = nullptr;
-  form.reset();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  port.reset();
-  tool.reset();
+  return OpenWindow(config);
 }
 
 QStringList CalibrationWindowTest::LogLines() const {
@@ -84,13 +39,6 @@ std::string CalibrationWindowTest::ReadFile(const QString& name) const {
 std::vector<uint8_t> CalibrationWindowTest::BlockBytes(int from, int to) const {
   const uint8_t* block = tool->Flash().Block(0, 1);
   return std::vector<uint8_t>(block + from, block + to);
-}
-
-std::vector<QString> CalibrationWindowTest::Messages() const {
-  std::vector<QString> texts;
-  for (const PromptRecord& r : prompts.Shown)
-    if (r.Type == PromptType::Message) texts.push_back(r.Text);
-  return texts;
 }
 
 void CalibrationWindowTest::StopAtRequest(uint64_t request, std::function<void()> onStop) {

@@ -12,23 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "SimSerialPort.h"
-#include "VirtualLinkEnvironment.h"
-#include "VirtualTool.h"
-#include "app/MainForm.h"
-#include "app/ScriptedPrompts.h"
+#include "SimWindowTest.h"
 
 namespace downsight::test {
 
-class CalibrationWindowTest : public ::testing::Test {
+class CalibrationWindowTest : public SimWindowTest {
  protected:
-  void SetUp() override;
-  void TearDown() override;
-
   // Creates the window on a fresh tool of `config` with the port open and the tool identified
   // as its sensor type says (the tool read is not run).
   TForm1& Start(const sim::ToolConfig& config = {});
-  void Stop();
+  void Stop() { CloseWindow(); }
 
   // Lines of RichEdit1; none when it is empty.
   QStringList LogLines() const;
@@ -37,19 +30,9 @@ class CalibrationWindowTest : public ::testing::Test {
   std::string ReadFile(const QString& name) const;
   // The tool's coefficient block, bytes [from, to).
   std::vector<uint8_t> BlockBytes(int from, int to) const;
-  // Messages shown, in order.
-  std::vector<QString> Messages() const;
   // Clicks the Calibrate page's Stop button during a wait once `request` live-count requests have
   // reached the tool; `onStop` runs just before the click.
   void StopAtRequest(uint64_t request, std::function<void()> onStop = {});
-
-  std::unique_ptr<QTemporaryDir> dir;
-  QString previousDirectory;
-  ScriptedPrompts prompts;
-  sim::VirtualLinkEnvironment env;
-  std::unique_ptr<sim::VirtualTool> tool;
-  std::unique_ptr<sim::SimSerialPort> port;
-  std::unique_ptr<TForm1> form;
 };
 
 // A calibration data file of the standard sensor model padded to exactly `size` bytes in its

@@ -16,17 +16,6 @@
 
 namespace downsight::test {
 
-namespace {
-
-QString TemplateFor(const ::testing::TestInfo* info) {
-  QString name = QString::fromLatin1(info->test_suite_name()) + QLatin1Char('.') +
-                 QString::fromLatin1(info->name());
-  name.replace(QLatin1Char('/'), QLatin1Char('_'));
-  return QDir::tempPath() + QStringLiteral("/downsight-") + name + QStringLiteral("-XXXXXX");
-}
-
-}  // namespace
-
 sim::JobSpec GeneratedJob(int samples, double interval) {
   sim::JobSpec job;
   job.sampleCount = samples;
@@ -36,23 +25,10 @@ sim::JobSpec GeneratedJob(int samples, double interval) {
   return job;
 }
 
-void DownloadWindowTest::SetUp() {
-  dir = std::make_unique<QTemporaryDir>(
-      TemplateFor(::testing::UnitTest::GetInstance()->current_test_info()));
-  ASSERT_TRUE(dir->isValid());
-  previousDirectory = QDir::currentPath();
-  ASSERT_TRUE(QDir::setCurrent(dir->path()));
-}
-
-void DownloadWindowTest::TearDown() {
-  Stop();
-  QDir::setCurrent(previousDirectory);
-}
-
 TForm1& DownloadWindowTest::Start(const std::vector<sim::JobSpec>& jobs,
                                   const sim::ToolConfig& config,
                                   const std::vector<std::pair<int, int>>& badBlocks) {
-  Stop();
+  CloseWindow();
   tool = std::make_unique<sim::VirtualTool>(config);
   const sim::SensorModel model = sim::SensorModel::Standard();
   sim::InitializeMemory(tool->Flash(), badBlocks);
@@ -63,36 +39,16 @@ TForm1& DownloadWindowTest::Start(const std::vector<sim::JobSpec>& jobs,
   laid = sim::LayJobs(tool->Flash(), jobs, model);
   tool->ReadBadBlockTable();
 
-  port = std::make_unique<sim::SimSerialPort>(*tool, env);
-  port->Open("virtual");
-  FormContext context{prompts, env, port.get(), {QStringLiteral("/m")}};
-  form = std::make_unique<TForm1>(context);
-  form->Link.PortNumber = 1;
-  form->Identity.DeviceType = config.deviceType;
-  form->Identity.MemID = static_cast<uint32_t>(config.memoryId);
-  form->Identity.SubID = config.sensorType;
-  form->Identity.SectorCount = SectorCountForMemId(form->Identity.MemID);
-  form->Identity.PolynomialOrder = 4;
-  form->ToolSettings.SensorType = config.sensorType;
+  OpenWindow(config);
   form->ToolSettings.AtmosphericPressure = 14.7f;
   form->EditSN->setText(QStringLiteral("1234"));
   form->EditCalDate->setText(QStringLiteral("15/12/2026"));
   form->EditPrRating->setText(QStringLiteral("10000"));
-  form->SetControlsEnabled(true);
-  prompts.Shown.clear();
   return *form;
 }
 
-void DownloadWindowTest::Stop() {
-  env.onProcess = nullptr;
-  form.reset();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  port.reset();
-  tool.reset();
-}
-
 QString DownloadWindowTest::Path(const QString& name) const {
-  return QDir(dir->path()).filePath(name);
+  return dir->Path(name);
 }
 
 void DownloadWindowTest::AnswerDownload(int row, const QString& fileName) {
@@ -102,13 +58,6 @@ void DownloadWindowTest::AnswerDownload(int row, const QString& fileName) {
     return jobs.OKBtn->isEnabled() ? QDialog::Accepted : QDialog::Rejected;
   });
   prompts.AnswerText(fileName.isEmpty() ? std::nullopt : std::optional<QString>(fileName));
-}
-
-std::vector<QString> DownloadWindowTest::Messages() const {
-  std::vector<QString> texts;
-  for (const PromptRecord& r : prompts.Shown)
-    if (r.Type == PromptType::Message) texts.push_back(r.Text);
-  return texts;
 }
 
 const PromptRecord* DownloadWindowTest::FirstShown(PromptType type) const {

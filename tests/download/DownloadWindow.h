@@ -13,36 +13,27 @@
 #include <vector>
 
 #include "JobGenerator.h"
-#include "SimSerialPort.h"
-#include "VirtualLinkEnvironment.h"
-#include "VirtualTool.h"
-#include "app/MainForm.h"
-#include "app/ScriptedPrompts.h"
+#include "SimWindowTest.h"
 
 namespace downsight::test {
 
 // A job of `samples` samples every `interval` seconds: down to 3000 psi and 80 degC, then back.
 sim::JobSpec GeneratedJob(int samples, double interval = 10.0);
 
-class DownloadWindowTest : public ::testing::Test {
+class DownloadWindowTest : public SimWindowTest {
  protected:
-  void SetUp() override;
-  void TearDown() override;
-
   // Lays the jobs into a fresh tool of `config` (bad blocks as listed), with the calibration data
   // of the standard sensor model in its coefficient block, and creates the window with the port
   // open and the tool identified as the configuration says.
   TForm1& Start(const std::vector<sim::JobSpec>& jobs, const sim::ToolConfig& config = {},
                 const std::vector<std::pair<int, int>>& badBlocks = {{0, 6}});
-  void Stop();
+  void Stop() { CloseWindow(); }
 
   // A path in the test's directory.
   QString Path(const QString& name) const;
   // The answers of one "Download": the dialog picks line `row` (none when negative) and
   // accepts, the save dialog returns `fileName` (cancels when empty).
   void AnswerDownload(int row, const QString& fileName);
-  // Messages shown, in order.
-  std::vector<QString> Messages() const;
   const PromptRecord* FirstShown(PromptType type) const;
   // Runs `action` once, during a wait of the download, when the tool has received `reads`
   // block reads (the calibration data's read is the first).
@@ -51,13 +42,6 @@ class DownloadWindowTest : public ::testing::Test {
   // progress or waiting window is left.
   void ExpectUsable(bool portOpen = true) const;
 
-  std::unique_ptr<QTemporaryDir> dir;
-  QString previousDirectory;
-  ScriptedPrompts prompts;
-  sim::VirtualLinkEnvironment env;
-  std::unique_ptr<sim::VirtualTool> tool;
-  std::unique_ptr<sim::SimSerialPort> port;
-  std::unique_ptr<TForm1> form;
   std::vector<sim::LaidJob> laid;
 };
 

@@ -6,11 +6,11 @@
 #include <QDir>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <memory>
 
 #include "JobGenerator.h"
 #include "RecordFileCheck.h"
+#include "TestDirectory.h"
 #include "ToolSimInfo.h"
 #include "ToolSimProcess.h"
 #include "VirtualTool.h"
@@ -23,26 +23,17 @@
 namespace downsight::test {
 namespace {
 
-QString TemplateFor(const ::testing::TestInfo* info) {
-  return QDir::tempPath() +
-         QStringLiteral("/downsight-%1.%2-XXXXXX")
-             .arg(QString::fromLatin1(info->test_suite_name()), QString::fromLatin1(info->name()));
-}
-
 class DownloadEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::make_unique<QTemporaryDir>(
-        TemplateFor(::testing::UnitTest::GetInstance()->current_test_info()));
-    ASSERT_TRUE(dir->isValid());
-    previous = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(dir->path()));
+    dir = std::make_unique<TestDirectory>();
+    ASSERT_TRUE(dir->IsValid());
   }
   void TearDown() override {
     form.reset();
     port.Close();
     sim.Stop();
-    QDir::setCurrent(previous);
+    dir.reset();
   }
 
   // Starts the virtual tool and the window, and lets the window find and identify the tool.
@@ -56,8 +47,7 @@ class DownloadEndToEnd : public ::testing::Test {
     prompts.Shown.clear();
   }
 
-  std::unique_ptr<QTemporaryDir> dir;
-  QString previous;
+  std::unique_ptr<TestDirectory> dir;
   ToolSimProcess sim{QStringLiteral(DOWNSIGHT_TOOLSIM_PATH)};
   ScriptedPrompts prompts;
   QtLinkEnvironment env;
@@ -81,7 +71,7 @@ TEST_F(DownloadEndToEnd, SecondOfThreeJobsIntoItsRecordFileAndOntoTheGraph) {
     dlg.lstJobs->setCurrentRow(1);
     return QDialog::Accepted;
   });
-  const QString file = QDir(dir->path()).filePath(QStringLiteral("job2.rec"));
+  const QString file = dir->Path(QStringLiteral("job2.rec"));
   prompts.AnswerText(file);
   form->ButtonDownload->click();
 

@@ -1,0 +1,52 @@
+#include "SimWindowTest.h"
+
+#include <QCoreApplication>
+
+#include "tool/ToolRecords.h"
+
+namespace downsight::test {
+
+void SimWindowTest::SetUp() {
+  dir = std::make_unique<TestDirectory>();
+  ASSERT_TRUE(dir->IsValid());
+}
+
+void SimWindowTest::TearDown() {
+  CloseWindow();
+  dir.reset();
+}
+
+TForm1& SimWindowTest::OpenWindow(const sim::ToolConfig& config) {
+  port = std::make_unique<sim::SimSerialPort>(*tool, env);
+  port->Open("virtual");
+  FormContext context{prompts, env, port.get(), {QStringLiteral("/m")}};
+  form = std::make_unique<TForm1>(context);
+  form->Link.PortNumber = 1;
+  form->Identity.DeviceType = config.deviceType;
+  form->Identity.MemID = static_cast<uint32_t>(config.memoryId);
+  form->Identity.SubID = config.sensorType;
+  form->Identity.SectorCount = SectorCountForMemId(form->Identity.MemID);
+  form->Identity.PolynomialOrder = 4;
+  form->ToolSettings.SensorType = config.sensorType;
+  form->SetControlsEnabled(true);
+  prompts.Shown.clear();
+  return *form;
+}
+
+void SimWindowTest::CloseWindow() {
+  env.onEvent = nullptr;
+  env.onProcess = nullptr;
+  form.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  port.reset();
+  tool.reset();
+}
+
+std::vector<QString> SimWindowTest::Messages() const {
+  std::vector<QString> texts;
+  for (const PromptRecord& r : prompts.Shown)
+    if (r.Type == PromptType::Message) texts.push_back(r.Text);
+  return texts;
+}
+
+}  // namespace downsight::test

@@ -1,0 +1,38 @@
+#pragma once
+// The main window wired in-process to one virtual tool: a test directory of its own, scripted
+// prompts, the virtual clock and the simulated port, with the tool taken as identified from its
+// configuration (the tool read is not run).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "SimSerialPort.h"
+#include "TestDirectory.h"
+#include "VirtualLinkEnvironment.h"
+#include "VirtualTool.h"
+#include "app/MainForm.h"
+#include "app/ScriptedPrompts.h"
+
+namespace downsight::test {
+
+class SimWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Creates the window on `tool` (already made and filled by the caller) with the port open.
+  TForm1& OpenWindow(const sim::ToolConfig& config);
+  void CloseWindow();
+  // Texts of the message boxes shown, in order.
+  std::vector<QString> Messages() const;
+
+  std::unique_ptr<TestDirectory> dir;
+  ScriptedPrompts prompts;
+  sim::VirtualLinkEnvironment env;
+  std::unique_ptr<sim::VirtualTool> tool;
+  std::unique_ptr<sim::SimSerialPort> port;
+  std::unique_ptr<TForm1> form;
+};
+
+}  // namespace downsight::test

@@ -33,13 +33,14 @@ class ToolSimProcess {
     return !slave_.empty();
   }
 
-  void Stop() {
-    if (process_.state() == QProcess::NotRunning) return;
+  // Asks the program to end (it saves its image then) and waits; true when it ended cleanly.
+  bool Stop() {
+    if (process_.state() == QProcess::NotRunning) return true;
     process_.terminate();
-    if (!process_.waitForFinished(kStopTimeoutMs)) {
-      process_.kill();
-      process_.waitForFinished(kStopTimeoutMs);
-    }
+    if (process_.waitForFinished(kStopTimeoutMs)) return process_.exitCode() == 0;
+    process_.kill();
+    process_.waitForFinished(kStopTimeoutMs);
+    return false;
   }
 
   const std::string& Slave() const { return slave_; }

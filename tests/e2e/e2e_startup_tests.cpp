@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ToolSimProcess.h"
 #include "app/MainForm.h"
 #include "app/ScriptedPrompts.h"
 #include "link/QtLinkEnvironment.h"
@@ -23,48 +24,10 @@
 namespace downsight::test {
 namespace {
 
-constexpr int kStartTimeoutMs = 10000;
-constexpr int kStopTimeoutMs = 5000;
-// The child ends by itself after this long should a test die before stopping it.
-constexpr const char* kSafetyLifetime = "60";
-constexpr const char* kPortsPrefix = "DOWNSIGHT_PORTS=";
 // Every line of the frame log: time, " ms ", the status padded to 12 characters, a blank, the
 // frame in hex from its start byte on.
 constexpr const char* kTimeUnit = " ms ";
 constexpr int kStatusWidth = 12;
-
-class ToolSimProcess {
- public:
-  bool Start(const QStringList& options) {
-    process_.setProgram(QStringLiteral(DOWNSIGHT_TOOLSIM_PATH));
-    process_.setArguments(QStringList{"--lifetime", kSafetyLifetime} + options);
-    process_.start();
-    if (!process_.waitForStarted(kStartTimeoutMs)) return false;
-    QByteArray line;
-    // Bounded by the start time-out: each wait gives up after it.
-    while (!line.endsWith('\n')) {
-      if (!process_.canReadLine() && !process_.waitForReadyRead(kStartTimeoutMs)) return false;
-      if (process_.canReadLine()) line = process_.readLine();
-    }
-    const QByteArray text = line.trimmed();
-    if (!text.startsWith(kPortsPrefix)) return false;
-    slave_ = text.mid(static_cast<int>(qstrlen(kPortsPrefix)));
-    return !slave_.isEmpty();
-  }
-  ~ToolSimProcess() {
-    if (process_.state() == QProcess::NotRunning) return;
-    process_.terminate();
-    if (!process_.waitForFinished(kStopTimeoutMs)) {
-      process_.kill();
-      process_.waitForFinished(kStopTimeoutMs);
-    }
-  }
-  const QByteArray& Slave() const { return slave_; }
-
- private:
-  QProcess process_;
-  QByteArray slave_;
-};
 
 // The good frames of the log, in hex.
 std::vector<std::string> LoggedFrames(const QString& path) {
@@ -125,9 +88,9 @@ std::unique_ptr<QApplication> StartupOverPseudoTerminal::app_;
 TEST_P(StartupOverPseudoTerminal, SearchAndReadFramesInOrderAndThePagesShowTheTool) {
   const ModuleCase& c = GetParam();
   const QString log = dir.filePath(QStringLiteral("frames.log"));
-  ToolSimProcess sim;
+  ToolSimProcess sim{QStringLiteral(DOWNSIGHT_TOOLSIM_PATH)};
   ASSERT_TRUE(sim.Start({"--device-type", c.option, "--tool-info", "--log", log}));
-  qputenv("DOWNSIGHT_PORTS", sim.Slave());
+  qputenv("DOWNSIGHT_PORTS", QByteArray::fromStdString(sim.Slave()));
 
   ScriptedPrompts prompts;
   QtLinkEnvironment environment;

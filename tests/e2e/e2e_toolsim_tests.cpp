@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ToolSimProcess.h"
 #include "link/DeviceLink.h"
 #include "link/QtLinkEnvironment.h"
 #include "link/QtSerialTransport.h"
@@ -17,54 +18,11 @@
 namespace downsight::test {
 namespace {
 
-constexpr int kStartTimeoutMs = 10000;
-constexpr int kStopTimeoutMs = 5000;
-// The child ends by itself after this long should a test die before stopping it.
-constexpr const char* kSafetyLifetime = "60";
-constexpr const char* kPortsPrefix = "DOWNSIGHT_PORTS=";
-
 std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
   std::vector<uint8_t> v(n);
   for (size_t i = 0; i < n; ++i) v[i] = static_cast<uint8_t>(seed + i * 13);
   return v;
 }
-
-// Starts downsight-toolsim and reads the slave path it announces.
-class ToolSim {
- public:
-  bool Start(const QStringList& extra) {
-    process_.setProgram(QStringLiteral(DOWNSIGHT_TOOLSIM_PATH));
-    process_.setArguments(QStringList{"--lifetime", kSafetyLifetime} + extra);
-    process_.setProcessChannelMode(QProcess::SeparateChannels);
-    process_.start();
-    if (!process_.waitForStarted(kStartTimeoutMs)) return false;
-    QByteArray line;
-    // Bounded by the start time-out: each wait gives up after it.
-    while (!line.endsWith('\n')) {
-      if (!process_.canReadLine() && !process_.waitForReadyRead(kStartTimeoutMs)) return false;
-      if (process_.canReadLine()) line = process_.readLine();
-    }
-    const QByteArray text = line.trimmed();
-    if (!text.startsWith(kPortsPrefix)) return false;
-    slave_ = text.mid(static_cast<int>(qstrlen(kPortsPrefix))).toStdString();
-    return !slave_.empty();
-  }
-  // Asks the program to end (it saves its image then) and waits for it.
-  bool Stop() {
-    if (process_.state() == QProcess::NotRunning) return true;
-    process_.terminate();
-    if (process_.waitForFinished(kStopTimeoutMs)) return process_.exitCode() == 0;
-    process_.kill();
-    process_.waitForFinished(kStopTimeoutMs);
-    return false;
-  }
-  ~ToolSim() { Stop(); }
-  const std::string& Slave() const { return slave_; }
-
- private:
-  QProcess process_;
-  std::string slave_;
-};
 
 class EndToEnd : public ::testing::Test {
  protected:
@@ -91,7 +49,7 @@ class EndToEnd : public ::testing::Test {
   }
 
   static std::unique_ptr<QCoreApplication> app_;
-  ToolSim sim;
+  ToolSimProcess sim{QStringLiteral(DOWNSIGHT_TOOLSIM_PATH)};
   QtLinkEnvironment env;
   QtSerialTransport port;
   DeviceLink link{env};
@@ -168,7 +126,7 @@ TEST_F(EndToEnd, ImageIsSavedOnStopAndServedAgain) {
   port.Close();
   ASSERT_TRUE(sim.Stop());
 
-  ToolSim again;
+  ToolSimProcess again{QStringLiteral(DOWNSIGHT_TOOLSIM_PATH)};
   ASSERT_TRUE(again.Start({"--image", image}));
   ASSERT_TRUE(port.Open(again.Slave())) << port.ErrorString();
   ASSERT_TRUE(link.ReadFlashPage(1, 99, 0));

@@ -22,4 +22,12 @@ WaitCursorScope::~WaitCursorScope() {
   QApplication::restoreOverrideCursor();
 }
 
+NormalCursorScope::NormalCursorScope() {
+  QApplication::setOverrideCursor(Qt::ArrowCursor);
+}
+
+NormalCursorScope::~NormalCursorScope() {
+  QApplication::restoreOverrideCursor();
+}
+
 }  // namespace downsight

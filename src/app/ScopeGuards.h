@@ -26,4 +26,13 @@ class WaitCursorScope {
   WaitCursorScope& operator=(const WaitCursorScope&) = delete;
 };
 
+// Shows the normal arrow over a dialog or message while an operation's hourglass is up.
+class NormalCursorScope {
+ public:
+  NormalCursorScope();
+  ~NormalCursorScope();
+  NormalCursorScope(const NormalCursorScope&) = delete;
+  NormalCursorScope& operator=(const NormalCursorScope&) = delete;
+};
+
 }  // namespace downsight

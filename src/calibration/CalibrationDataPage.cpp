@@ -11,6 +11,7 @@
 
 #include "app/MainForm.h"
 #include "app/ScopeGuards.h"
+#include "app/ShellText.h"
 #include "calibration/CalibrationData.h"
 
 namespace downsight {
@@ -23,19 +24,6 @@ const char* const kDatDefaultName = "test.dat";
 const char* const kOpenDialogTitle = "Open";
 // The save fits the file with this degree in both counts, whatever the tool reported.
 constexpr int kSaveDegree = 4;
-
-char UserDecimalSeparator() {
-  const QString point = QLocale().decimalPoint();
-  return point.isEmpty() ? '.' : point.at(0).toLatin1();
-}
-
-QString Text8(const std::string& text) {
-  return QString::fromLatin1(text.data(), static_cast<int>(text.size()));
-}
-
-std::string FileName8(const QString& path) {
-  return QFile::encodeName(path).toStdString();
-}
 
 // A name typed without an extension stands for the .dat file of that name.
 QString WithDefaultExtension(const QString& path) {
@@ -58,7 +46,7 @@ void PrepareCalibrator(TForm1& form) {
   form.Calibrator->DecimalSeparator = UserDecimalSeparator();
   Prompts* prompts = &form.prompts();
   form.Calibrator->ShowMessage = [prompts](const std::string& text) {
-    prompts->Message(MessageKind::Plain, QString(), Text8(text));
+    prompts->Message(MessageKind::Plain, QString(), FromTool8(text));
   };
 }
 
@@ -104,7 +92,7 @@ bool TForm1::LoadCoefficientsFromTool() {
       MaxCalTemperature = load.summary.MaxCalTemperature;
       return true;
     case CalibrationLoadResult::BadNumber:
-      prompts().Error(Text8(load.message));
+      prompts().Error(FromTool8(load.message));
       return false;
     default:
       prompts().Message(MessageKind::Plain, QString(),
@@ -121,9 +109,9 @@ void TForm1::ButtonReadCalInfoClick() {
   EditCalDate->setText(blank);
   LoadCoefficientsFromTool();
   const char separator = UserDecimalSeparator();
-  EditCalDate->setText(Text8(CalDate));
-  EditMaxCalT->setText(Text8(GeneralFloatText(MaxCalTemperature, separator)));
-  EditMaxCalP->setText(Text8(GeneralFloatText(MaxCalPressure, separator)));
+  EditCalDate->setText(FromTool8(CalDate));
+  EditMaxCalT->setText(FromTool8(GeneralFloatText(MaxCalTemperature, separator)));
+  EditMaxCalP->setText(FromTool8(GeneralFloatText(MaxCalPressure, separator)));
 }
 
 void TForm1::SaveDatFileToTool() {
@@ -144,7 +132,7 @@ void TForm1::SaveDatFileToTool() {
     return;
   }
   if (!CheckCalibrationFileForTool(bytes, fileSize, Calibrator->DecimalSeparator, error)) {
-    prompts().Error(Text8(error));
+    prompts().Error(FromTool8(error));
     return;
   }
   if (!Calibrator->SetUpFromDatFile(FileName8(fullName), kSaveDegree, kSaveDegree, kSaveDegree,

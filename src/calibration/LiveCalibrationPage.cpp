@@ -6,6 +6,7 @@
 
 #include "app/MainForm.h"
 #include "app/ScopeGuards.h"
+#include "app/ShellText.h"
 #include "calibration/CalibrationData.h"
 
 namespace downsight {
@@ -61,8 +62,7 @@ void TForm1::ReadCalibrationSample(bool First) {
   }
   const LiveSample sample = RequestLiveCounts(Link, Identity.SubID, filter);
   if (sample.outcome == LiveSampleOutcome::Reading) {
-    const QString point = QLocale().decimalPoint();
-    const char separator = point.isEmpty() ? '.' : point.at(0).toLatin1();
+    const char separator = UserDecimalSeparator();
     const LiveReadout r = TakeLiveReading(PressureCountHistory, TemperatureCountHistory,
                                           sample.reply, First, Identity.SubID, *Calibrator,
                                           PressureUnitCode, TemperatureIsCelsius, separator);

@@ -18,6 +18,7 @@
 #include "app/ProgressFrm.h"
 #include "app/RadioGroup.h"
 #include "app/ScopeGuards.h"
+#include "app/ShellText.h"
 #include "app/WaitingInformationFrm.h"
 #include "download/DownloadDialogue.h"
 #include "download/JobGraph.h"
@@ -32,29 +33,12 @@ constexpr const char* kSaveDialogFilter = "Data files (*.rec);;any files (*.*)";
 constexpr const char* kReplaceQuestionTitle = "Confirm Save As";
 constexpr int kMonths = 12;
 
-// The arrow over a dialog or message shown while the hourglass is up for the operation.
-class NormalCursorScope {
- public:
-  NormalCursorScope() { QApplication::setOverrideCursor(Qt::ArrowCursor); }
-  ~NormalCursorScope() { QApplication::restoreOverrideCursor(); }
-  NormalCursorScope(const NormalCursorScope&) = delete;
-  NormalCursorScope& operator=(const NormalCursorScope&) = delete;
-};
-
 std::string Utf8(const QString& text) {
   return text.toUtf8().toStdString();
 }
 
 QString FromUtf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::string FileName8(const QString& path) {
-  return QFile::encodeName(path).toStdString();
-}
-
-QString FromFileName8(const std::string& path) {
-  return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
 }
 
 LocalDateTime Now() {
@@ -75,13 +59,6 @@ MonthNames LocaleMonthNames() {
     names[static_cast<size_t>(m - 1)] = Utf8(locale.monthName(m, QLocale::ShortFormat));
   }
   return names;
-}
-
-// The user's decimal separator; one that is not a single 7-bit character falls back to '.'.
-char DecimalSeparator() {
-  const QString point = QLocale().decimalPoint();
-  if (point.size() == 1 && point.at(0).unicode() < 0x80) return point.at(0).toLatin1();
-  return '.';
 }
 
 struct ChosenName {
@@ -181,7 +158,7 @@ bool TForm1::DownloadJob(int32_t JobIndex) {
   RecordUnits units;
   units.PressureUnitCode = PressureUnitCode;
   units.TemperatureIsCelsius = TemperatureIsCelsius;
-  units.decimalSeparator = DecimalSeparator();
+  units.decimalSeparator = UserDecimalSeparator();
 
   const auto onBlock = [&progress](const DownloadProgress& p) {
     progress->SetProgress(p.percent, FromUtf8(p.timeText));

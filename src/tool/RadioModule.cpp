@@ -9,7 +9,7 @@
 #include <QTabWidget>
 
 #include "app/MainForm.h"
-#include "tool/ToolShell.h"
+#include "app/ShellText.h"
 
 namespace downsight {
 

@@ -13,8 +13,8 @@
 
 #include "app/MainForm.h"
 #include "app/ScopeGuards.h"
+#include "app/ShellText.h"
 #include "tool/ToolPageView.h"
-#include "tool/ToolShell.h"
 
 namespace downsight {
 

@@ -5,9 +5,9 @@
 #include "app/MainForm.h"
 #include "app/RadioGroup.h"
 #include "app/ScopeGuards.h"
+#include "app/ShellText.h"
 #include "link/PortNaming.h"
 #include "tool/ToolPageView.h"
-#include "tool/ToolShell.h"
 
 namespace downsight {
 

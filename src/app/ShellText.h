@@ -1,8 +1,8 @@
 #pragma once
-// Helpers of the Tool pages' handlers: texts between the tool's 8-bit records and the controls,
-// the user's number and date formats, and the normal cursor for a message shown during long work.
-#include <QApplication>
+// Texts between the core and the controls: the tool's 8-bit records, file names in the system's
+// encoding, and the user's number and date formats.
 #include <QDate>
+#include <QFile>
 #include <QLocale>
 #include <QString>
 #include <string>
@@ -28,13 +28,13 @@ inline std::string UserShortDateToday() {
   return ToTool8(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
 }
 
-// The arrow over a message box while the hourglass is shown for the operation around it.
-class NormalCursorScope {
- public:
-  NormalCursorScope() { QApplication::setOverrideCursor(Qt::ArrowCursor); }
-  ~NormalCursorScope() { QApplication::restoreOverrideCursor(); }
-  NormalCursorScope(const NormalCursorScope&) = delete;
-  NormalCursorScope& operator=(const NormalCursorScope&) = delete;
-};
+// A path as the core's file functions take it, and back.
+inline std::string FileName8(const QString& path) {
+  return QFile::encodeName(path).toStdString();
+}
+
+inline QString FromFileName8(const std::string& path) {
+  return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
 
 }  // namespace downsight

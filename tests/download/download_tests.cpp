@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "DownloadTestSupport.h"
+#include "TestPaths.h"
 #include "download/JobDownload.h"
 
 namespace downsight {
@@ -333,8 +334,7 @@ struct Closing {
 };
 
 Closing DownloadToFile(MemoryFlashReader& reader, const JobDownloadSetup& setup) {
-  const std::string path =
-      (std::filesystem::temp_directory_path() / "downsight_download_test.rec").string();
+  const std::string path = test::TestFilePath("download.rec");
   LinearCalibration cal;
   DownloadedJob job;
   JobRecordHeader header;

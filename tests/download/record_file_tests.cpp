@@ -11,6 +11,7 @@
 #include <limits>
 #include <sstream>
 
+#include "TestPaths.h"
 #include "download/JobDownload.h"
 #include "download/JobRecordFile.h"
 
@@ -22,7 +23,7 @@ std::string Blanks(size_t n) {
 }
 
 std::string TempPath(const char* name) {
-  return (std::filesystem::temp_directory_path() / name).string();
+  return test::TestFilePath(name);
 }
 
 std::string ReadFile(const std::string& path) {

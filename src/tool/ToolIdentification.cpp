@@ -44,8 +44,11 @@ ToolReadResult ReadToolInformation(DeviceLink& link, ToolIdentity& identity,
   r.settingsAnswered = link.ReadEepromChunk(0, 0);
   // Without the identity the record's layout is not known, so it is not decoded.
   r.settingsDecoded = r.settingsAnswered && r.identityAnswered;
-  if (r.settingsDecoded)
+  if (r.settingsDecoded) {
     r.serialNumber = DecodeToolSettings(link.ReadData.data(), identity.DeviceType, settings);
+    // A later save whose serial-number text is not a number writes the tool's number back.
+    settings.SerialNumber = r.serialNumber;
+  }
   return r;
 }
 

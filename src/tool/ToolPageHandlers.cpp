@@ -9,7 +9,6 @@
 #include <QSpinBox>
 #include <algorithm>
 #include <array>
-#include <optional>
 
 #include "app/MainForm.h"
 #include "app/ScopeGuards.h"
@@ -176,14 +175,16 @@ ToolSettingsInput SettingsInputOf(const TForm1& f) {
   return in;
 }
 
-// The controls converted into the record, or the message of a refusal.
-std::optional<TToolSettings> ConvertSettingsControls(TForm1& f) {
+// The controls converted into the record; a text that is not a number is reported, and the
+// record keeps the previous values from that member on.
+SettingsConversion ConvertSettingsControls(TForm1& f) {
   const SettingsConversion c = ConvertToolSettings(SettingsInputOf(f), f.Identity.DeviceType,
                                                    f.ToolSettings, UserDecimalSeparator());
-  if (c.ok) return c.settings;
-  NormalCursorScope cursor;
-  f.prompts().Message(MessageKind::Plain, QString(), QString::fromLatin1(kAllBoxesMessage));
-  return std::nullopt;
+  if (!c.ok) {
+    NormalCursorScope cursor;
+    f.prompts().Message(MessageKind::Plain, QString(), QString::fromLatin1(kAllBoxesMessage));
+  }
+  return c;
 }
 
 void WriteSettingsRecord(TForm1& f, const TToolSettings& settings) {
@@ -234,16 +235,13 @@ bool TForm1::WriteToolInformation() {
   for (int i = 0; i < kInfoFieldCount; ++i) {
     if (kTrimmedTextPutBack[i]) edits[i]->setText(FromTool8(TrimText(texts[i])));
   }
-  // The settings are checked before anything is erased, so a refusal leaves the tool as it was.
-  const std::optional<TToolSettings> settings = ConvertSettingsControls(*this);
-  if (!settings) return false;
-
-  MemoUserComments->selectAll();
-  const auto comments = CommentPages(CommentsForStorage(ToTool8(MemoUserComments->toPlainText())));
   Link.EraseFlashBlock(kToolInfoSector, kToolInfoBlock);
   std::copy(page.begin(), page.end(), Link.PageData.begin());
   Link.WriteFlashPage(kToolInfoSector, kToolInfoBlock, kToolInfoPage);
-  WriteSettingsRecord(*this, *settings);
+  WriteToolSettings();
+
+  MemoUserComments->selectAll();
+  const auto comments = CommentPages(CommentsForStorage(ToTool8(MemoUserComments->toPlainText())));
   for (const auto& [pageNumber, bytes] : comments) {
     std::copy(bytes.begin(), bytes.end(), Link.PageData.begin());
     Link.WriteFlashPage(kToolInfoSector, kToolInfoBlock, pageNumber);
@@ -252,10 +250,10 @@ bool TForm1::WriteToolInformation() {
 }
 
 bool TForm1::WriteToolSettings() {
-  const std::optional<TToolSettings> settings = ConvertSettingsControls(*this);
-  if (!settings) return false;
-  WriteSettingsRecord(*this, *settings);
-  return true;
+  // Written also after a text that was not a number, with the previous values from there on.
+  const SettingsConversion c = ConvertSettingsControls(*this);
+  WriteSettingsRecord(*this, c.settings);
+  return c.ok;
 }
 
 void TForm1::ButtonSaveCalInfoClick() {

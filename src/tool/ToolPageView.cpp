@@ -246,64 +246,65 @@ SettingsConversion ConvertToolSettings(const ToolSettingsInput& in, uint32_t dev
                                        const TToolSettings& previous, char decimalSeparator) {
   SettingsConversion c;
   TToolSettings s = previous;
-  auto refuse = [&c](const char* control) {
-    c.failedControl = control;
-    return c;
-  };
+  // Converts in the record's order and stops at the first text that is not a number of its kind:
+  // that member and all after it keep their previous values.
+  const char* const failed = [&]() -> const char* {
+    const auto serial = ParseIntegerText(in.serialNumber);
+    if (!serial) return "EditSN";
+    s.SerialNumber = static_cast<uint16_t>(*serial);
+    s.SensorType = static_cast<uint8_t>(in.sensorTypeIndex + 1);
+    s.SensorUnit = static_cast<uint8_t>(in.sensorUnitIndex + 1);
+    s.Reserved = 0;
+    s.Reserved1 = 0;
+    s.Reserved2 = 0;
+    const auto atmospheric = ParseDecimalText(in.atmospheric, decimalSeparator);
+    if (!atmospheric || !std::isfinite(static_cast<float>(*atmospheric))) return "EditAtmospheric";
+    s.AtmosphericPressure = static_cast<float>(*atmospheric);
+    s.LoraModeCode = 0;
+    const auto wakeUp = ParseIntegerText(in.wakeUpPeriod);
+    if (!wakeUp) return "EditWakeUpPeriod";
+    s.WakeUpPeriod = *wakeUp;
+    const auto transmit = ParseIntegerText(in.transmitInterval);
+    if (!transmit) return "EditTransmitInterval";
+    s.TransmitInterval = static_cast<uint16_t>(*transmit);
 
-  const auto serial = ParseIntegerText(in.serialNumber);
-  if (!serial) return refuse("EditSN");
-  s.SerialNumber = static_cast<uint16_t>(*serial);
-  s.SensorType = static_cast<uint8_t>(in.sensorTypeIndex + 1);
-  s.SensorUnit = static_cast<uint8_t>(in.sensorUnitIndex + 1);
-  s.Reserved = 0;
-  s.Reserved1 = 0;
-  s.Reserved2 = 0;
-  const auto atmospheric = ParseDecimalText(in.atmospheric, decimalSeparator);
-  if (!atmospheric || !std::isfinite(static_cast<float>(*atmospheric)))
-    return refuse("EditAtmospheric");
-  s.AtmosphericPressure = static_cast<float>(*atmospheric);
-  s.LoraModeCode = 0;
-  const auto wakeUp = ParseIntegerText(in.wakeUpPeriod);
-  if (!wakeUp) return refuse("EditWakeUpPeriod");
-  s.WakeUpPeriod = *wakeUp;
-  const auto transmit = ParseIntegerText(in.transmitInterval);
-  if (!transmit) return refuse("EditTransmitInterval");
-  s.TransmitInterval = static_cast<uint16_t>(*transmit);
-
-  if (UsesXBeeLayout(deviceType)) {
-    s.PreambleId = static_cast<uint8_t>(in.preambleId);
-    const auto network = ParseHexText(in.xbeeNetworkId);
-    if (!network) return refuse("EditXBEENetworkID");
-    s.XBeeNetworkId = static_cast<uint16_t>(*network);
-    const auto duration = ParseDecimalText(in.defaultDuration, decimalSeparator);
-    if (!duration) return refuse("EditDefaultDuration");
-    s.DefaultDuration = DefaultDurationQuarterHours(*duration);
-    const auto rate = ParseDecimalText(in.defaultSampleRate, decimalSeparator);
-    if (!rate) return refuse("EditDefaultSampleRate");
-    s.DefaultSampleRate = DefaultSampleRateSeconds(*rate);
-    if (deviceType == kDeviceLoRa900) {
-      s.LoraModeCode = IndexToLoraMode(in.loraModeIndex);
-      s.PowerLevel = static_cast<uint8_t>(IndexToLoraPower(in.loraPowerIndex));
+    if (UsesXBeeLayout(deviceType)) {
+      s.PreambleId = static_cast<uint8_t>(in.preambleId);
+      const auto network = ParseHexText(in.xbeeNetworkId);
+      if (!network) return "EditXBEENetworkID";
+      s.XBeeNetworkId = static_cast<uint16_t>(*network);
+      const auto duration = ParseDecimalText(in.defaultDuration, decimalSeparator);
+      if (!duration) return "EditDefaultDuration";
+      s.DefaultDuration = DefaultDurationQuarterHours(*duration);
+      const auto rate = ParseDecimalText(in.defaultSampleRate, decimalSeparator);
+      if (!rate) return "EditDefaultSampleRate";
+      s.DefaultSampleRate = DefaultSampleRateSeconds(*rate);
+      if (deviceType == kDeviceLoRa900) {
+        s.LoraModeCode = IndexToLoraMode(in.loraModeIndex);
+        s.PowerLevel = static_cast<uint8_t>(IndexToLoraPower(in.loraPowerIndex));
+      } else {
+        s.PowerLevel = static_cast<uint8_t>(in.xbeePowerLevel);
+      }
     } else {
-      s.PowerLevel = static_cast<uint8_t>(in.xbeePowerLevel);
+      const auto sampleRate = ParseIntegerText(in.sampleRate);
+      if (!sampleRate) return "EditSampleRate";
+      s.SampleRate = static_cast<uint16_t>(*sampleRate);
+      const auto network = ParseIntegerText(in.networkId);
+      if (!network) return "EditNetworkID";
+      s.NetworkId = static_cast<uint16_t>(*network);
+      s.PanId = kZigBeePanId;
+      s.CoordinatorAddress = 0;
+      const auto channel = ParseIntegerText(in.radioChannel);
+      if (!channel) return "EditRadioCh";
+      s.RadioChannel = static_cast<uint8_t>(*channel);
     }
-  } else {
-    const auto sampleRate = ParseIntegerText(in.sampleRate);
-    if (!sampleRate) return refuse("EditSampleRate");
-    s.SampleRate = static_cast<uint16_t>(*sampleRate);
-    const auto network = ParseIntegerText(in.networkId);
-    if (!network) return refuse("EditNetworkID");
-    s.NetworkId = static_cast<uint16_t>(*network);
-    s.PanId = kZigBeePanId;
-    s.CoordinatorAddress = 0;
-    const auto channel = ParseIntegerText(in.radioChannel);
-    if (!channel) return refuse("EditRadioCh");
-    s.RadioChannel = static_cast<uint8_t>(*channel);
-  }
+    return nullptr;
+  }();
+  // The encryption flag and key come from their controls in every case.
   s.EncryptionEnabled = in.encryptionChecked ? 1 : 0;
   s.EncryptionKey = EncryptionKeyBytes(in.encryptionKey);
-  c.ok = true;
+  c.ok = failed == nullptr;
+  if (failed != nullptr) c.failedControl = failed;
   c.settings = s;
   return c;
 }

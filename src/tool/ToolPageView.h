@@ -108,11 +108,13 @@ struct ToolSettingsInput {
 struct SettingsConversion {
   bool ok = false;
   std::string failedControl;  // the first control whose text is not a number of its kind
-  TToolSettings settings;     // the record to write when ok
+  TToolSettings settings;     // the record to write, also when a text was not a number
 };
 
 // Converts the controls in the record's order, starting from the previous record so that the
-// members of the other layout keep their values. One bad text refuses the whole record.
+// members of the other layout keep their values. A text that is not a number ends the conversion
+// there: the members converted before it hold their new values, that member and all after it
+// their previous ones; the encryption flag and key are taken from their controls all the same.
 SettingsConversion ConvertToolSettings(const ToolSettingsInput& input, uint32_t deviceType,
                                        const TToolSettings& previous, char decimalSeparator);
 

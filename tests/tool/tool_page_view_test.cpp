@@ -233,36 +233,100 @@ TEST(SettingsFromTexts, OtherLayoutKeepsItsMembers) {
             14.7f);
 }
 
-TEST(SettingsFromTexts, OneBadTextRefusesTheRecordAndNamesItsEdit) {
+TEST(SettingsFromTexts, OneBadTextIsNamedAndKeepsThePreviousValuesFromThere) {
+  // The previous record: every member differs from what the valid texts give.
+  TToolSettings previous;
+  previous.SerialNumber = 4321;
+  previous.SensorType = 9;
+  previous.SensorUnit = 9;
+  previous.AtmosphericPressure = 12.5f;
+  previous.LoraModeCode = 3;
+  previous.WakeUpPeriod = 99;
+  previous.TransmitInterval = 99;
+  previous.PreambleId = 6;
+  previous.XBeeNetworkId = 0x1111;
+  previous.DefaultDuration = 8;
+  previous.DefaultSampleRate = 5;
+  previous.PowerLevel = 20;
+  previous.SampleRate = 99;
+  previous.NetworkId = 99;
+  previous.PanId = 0x5555;
+  previous.CoordinatorAddress = 7;
+  previous.RadioChannel = 99;
+  previous.EncryptionEnabled = 0;
+
   using Edit = void (*)(ToolSettingsInput&);
+  // How many members of the record's order took their new value before the failing text.
+  enum Reached {
+    kNone,
+    kSensor,         // serial number, sensor type and unit
+    kWakeUp,         // and the atmospheric pressure and the cleared LoRa mode
+    kTransmit,       // and the wake-up period
+    kAfterTransmit,  // and the transmit interval
+    kNetwork,        // and the preamble id (XBee915/LoRa900) or the sample rate (ZigBee24)
+    kDuration,       // and the network id
+    kSampleRate,     // and the default duration
+  };
   const struct {
     uint32_t type;
     Edit edit;
     const char* control;
+    Reached reached;
   } cases[] = {
-      {kDeviceXBee915, [](ToolSettingsInput& in) { in.serialNumber = "12A"; }, "EditSN"},
-      {kDeviceXBee915, [](ToolSettingsInput& in) { in.serialNumber = ""; }, "EditSN"},
-      {kDeviceXBee915, [](ToolSettingsInput& in) { in.atmospheric = "x"; }, "EditAtmospheric"},
-      {kDeviceXBee915, [](ToolSettingsInput& in) { in.atmospheric = "1e39"; }, "EditAtmospheric"},
-      {kDeviceXBee915, [](ToolSettingsInput& in) { in.wakeUpPeriod = "1.5"; }, "EditWakeUpPeriod"},
+      {kDeviceXBee915, [](ToolSettingsInput& in) { in.serialNumber = "12A"; }, "EditSN", kNone},
+      {kDeviceXBee915, [](ToolSettingsInput& in) { in.serialNumber = ""; }, "EditSN", kNone},
+      {kDeviceXBee915, [](ToolSettingsInput& in) { in.atmospheric = "x"; }, "EditAtmospheric",
+       kSensor},
+      {kDeviceXBee915, [](ToolSettingsInput& in) { in.atmospheric = "1e39"; }, "EditAtmospheric",
+       kSensor},
+      {kDeviceXBee915, [](ToolSettingsInput& in) { in.wakeUpPeriod = "1.5"; }, "EditWakeUpPeriod",
+       kWakeUp},
       {kDeviceXBee915, [](ToolSettingsInput& in) { in.transmitInterval = " "; },
-       "EditTransmitInterval"},
-      {kDeviceLoRa900, [](ToolSettingsInput& in) { in.xbeeNetworkId = "XYZ"; },
-       "EditXBEENetworkID"},
+       "EditTransmitInterval", kTransmit},
+      {kDeviceLoRa900, [](ToolSettingsInput& in) { in.xbeeNetworkId = "XYZ"; }, "EditXBEENetworkID",
+       kNetwork},
       {kDeviceXBee915, [](ToolSettingsInput& in) { in.defaultDuration = ""; },
-       "EditDefaultDuration"},
+       "EditDefaultDuration", kDuration},
       {kDeviceXBee915, [](ToolSettingsInput& in) { in.defaultSampleRate = "fast"; },
-       "EditDefaultSampleRate"},
-      {kDeviceZigBee24, [](ToolSettingsInput& in) { in.sampleRate = "1,5"; }, "EditSampleRate"},
-      {kDeviceZigBee24, [](ToolSettingsInput& in) { in.networkId = "7FFF"; }, "EditNetworkID"},
-      {kDeviceZigBee24, [](ToolSettingsInput& in) { in.radioChannel = ""; }, "EditRadioCh"},
+       "EditDefaultSampleRate", kSampleRate},
+      {kDeviceZigBee24, [](ToolSettingsInput& in) { in.sampleRate = "1,5"; }, "EditSampleRate",
+       kAfterTransmit},
+      {kDeviceZigBee24, [](ToolSettingsInput& in) { in.networkId = "7FFF"; }, "EditNetworkID",
+       kNetwork},
+      {kDeviceZigBee24, [](ToolSettingsInput& in) { in.radioChannel = ""; }, "EditRadioCh",
+       kDuration},
   };
   for (const auto& c : cases) {
     ToolSettingsInput in = UsesXBeeLayout(c.type) ? WideInput() : ZigBeeInput();
+    in.encryptionChecked = true;
     c.edit(in);
-    const SettingsConversion r = ConvertToolSettings(in, c.type, TToolSettings{}, '.');
+    const SettingsConversion r = ConvertToolSettings(in, c.type, previous, '.');
     EXPECT_FALSE(r.ok) << c.control;
     EXPECT_EQ(r.failedControl, c.control);
+    const TToolSettings& s = r.settings;
+    EXPECT_EQ(s.SerialNumber, c.reached >= kSensor ? 1234 : 4321) << c.control;
+    EXPECT_EQ(s.SensorType, c.reached >= kSensor ? 4 : 9) << c.control;
+    EXPECT_EQ(s.SensorUnit, c.reached >= kSensor ? 1 : 9) << c.control;
+    EXPECT_FLOAT_EQ(s.AtmosphericPressure, c.reached >= kWakeUp ? 14.7f : 12.5f) << c.control;
+    EXPECT_EQ(s.LoraModeCode, c.reached >= kWakeUp ? 0 : 3) << c.control;
+    EXPECT_EQ(s.WakeUpPeriod, c.reached >= kTransmit ? 60 : 99) << c.control;
+    EXPECT_EQ(s.TransmitInterval, c.reached >= kAfterTransmit ? 1000 : 99) << c.control;
+    if (UsesXBeeLayout(c.type)) {
+      EXPECT_EQ(s.PreambleId, c.reached >= kNetwork ? 3 : 6) << c.control;
+      EXPECT_EQ(s.XBeeNetworkId, c.reached >= kDuration ? 0x7FFF : 0x1111) << c.control;
+      EXPECT_EQ(s.DefaultDuration, c.reached >= kSampleRate ? 96 : 8) << c.control;
+      EXPECT_EQ(s.DefaultSampleRate, 5) << c.control;
+      EXPECT_EQ(s.PowerLevel, 20) << c.control;
+    } else {
+      EXPECT_EQ(s.SampleRate, c.reached >= kNetwork ? 30 : 99) << c.control;
+      EXPECT_EQ(s.NetworkId, c.reached >= kDuration ? 1234 : 99) << c.control;
+      EXPECT_EQ(s.PanId, c.reached >= kDuration ? 0x2010 : 0x5555) << c.control;
+      EXPECT_EQ(s.CoordinatorAddress, c.reached >= kDuration ? 0 : 7) << c.control;
+      EXPECT_EQ(s.RadioChannel, 99) << c.control;
+    }
+    // The encryption flag and key are taken from their controls whatever failed.
+    EXPECT_EQ(s.EncryptionEnabled, 1) << c.control;
+    EXPECT_EQ(s.EncryptionKey[0], 'K') << c.control;
   }
   // The texts of the other layout are not looked at.
   ToolSettingsInput in = WideInput();

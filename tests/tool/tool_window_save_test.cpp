@@ -1,5 +1,6 @@
 // Saves on both Tool pages and the battery, against virtual tools: what is typed reaches the
-// tool and reads back, refusals write nothing, and no refusal leaves the window busy.
+// tool and reads back, refused information writes nothing, a settings text that is not a number
+// is reported while the record is still written, and no refusal leaves the window busy.
 #include <QLocale>
 #include <QSpinBox>
 #include <algorithm>
@@ -255,10 +256,6 @@ TEST_F(ToolWindowTest, RefusedSavesWriteNothingAndLeaveTheWindowReady) {
       {"EditHousing", "  Inconel 718 and more steel  ", MessageKind::Error,
        "Error: The text of \"Housing Material\" is longer than 20 characters; nothing was written "
        "to the tool."},
-      {"EditSN", "12A", MessageKind::Plain, kAllBoxes},
-      {"EditAtmospheric", "abc", MessageKind::Plain, kAllBoxes},
-      {"EditXBEENetworkID", "XYZ", MessageKind::Plain, kAllBoxes},
-      {"EditDefaultDuration", "", MessageKind::Plain, kAllBoxes},
   };
   VirtualTool& tool = AddTool();
   const sim::ToolInformation sample = sim::SampleToolInformation(tool);
@@ -283,6 +280,46 @@ TEST_F(ToolWindowTest, RefusedSavesWriteNothingAndLeaveTheWindowReady) {
   }
   EXPECT_EQ(sim::ReadToolInformationBlock(tool).fields, sample.fields);
   EXPECT_EQ(tool.EepromChunk(0, 0), record);
+}
+
+TEST_F(ToolWindowTest, SettingsTextThatIsNoNumberIsReportedAndTheRecordStillWritten) {
+  const struct {
+    const char* edit;
+    const char* text;
+    int firstKept;  // the first record byte that keeps the tool's value
+    int lastKept;
+  } cases[] = {
+      {"EditSN", "12A", 0, 1},
+      {"EditAtmospheric", "abc", 13, 16},
+      {"EditXBEENetworkID", "XYZ", 26, 27},
+      {"EditDefaultDuration", "", 29, 30},
+  };
+  VirtualTool& tool = AddTool(ConfigOf(0x25));
+  sim::LayToolInformation(tool, sim::SampleToolInformation(tool));
+  Start();
+  for (const auto& c : cases) {
+    const sim::Record64 before = tool.EepromChunk(0, 0);
+    const size_t erases = tool.CommandCount(kCodeErase);
+    const size_t writes = tool.CommandCount(kCodeEepromWrite);
+    prompts.Shown.clear();
+    SetText(c.edit, c.text);
+    Click("ButtonSaveCalInfo");
+    ASSERT_EQ(prompts.Shown.size(), 1u) << c.edit;
+    EXPECT_EQ(prompts.Shown[0].Kind, MessageKind::Plain) << c.edit;
+    EXPECT_EQ(prompts.Shown[0].Text, QString::fromLatin1(kAllBoxes)) << c.edit;
+    // The information block and the record are written all the same.
+    EXPECT_EQ(tool.CommandCount(kCodeErase), erases + 1) << c.edit;
+    EXPECT_EQ(tool.CommandCount(kCodeEepromWrite), writes + 1) << c.edit;
+    const sim::Record64 after = tool.EepromChunk(0, 0);
+    for (int k = c.firstKept; k <= c.lastKept; ++k) EXPECT_EQ(after[k], before[k]) << c.edit << k;
+    ExpectIdle();
+  }
+  // The serial text went into the information page as typed; the record kept the number.
+  SetText("EditSN", "12A");
+  Click("ButtonSaveCalInfo");
+  ExpectShown({{"EditSN", "1234"},
+               {"ButtonReadSNProgram", "Serial: 12A"},
+               {"ButtonReadSNUtilities", "Serial: 12A"}});
 }
 
 TEST_F(ToolWindowTest, BatteryReadAndSetOnBothPages) {

@@ -99,11 +99,9 @@ JobDownloadResult DownloadJobBlocks(FlashReader& reader, const JobDownloadSetup&
       anyBlockRead = true;
       const uint8_t* data = nullptr;
       if (!ReadBlockWithTries(reader, s, b, data, r)) return r;
-      // A stop that came while the block was read: the block is not taken.
-      if (reader.StopRequested()) {
-        r.end = DownloadEnd::Stopped;
-        return r;
-      }
+      // A stop that came while the block was read: its header still counts (a start time, an
+      // erased end) and the block is counted, but none of its samples is taken.
+      const bool stoppedDuringRead = reader.StopRequested();
       std::memcpy(block.data(), data, kJobBlockSize);
       switch (ClassifyBlockHeader(block.data(), setup.deviceType)) {
         case BlockHeaderKind::JobStart:
@@ -124,7 +122,9 @@ JobDownloadResult DownloadJobBlocks(FlashReader& reader, const JobDownloadSetup&
           break;
       }
       jobBlockSeen = true;
-      DecodeBlockSamples(block.data(), r.decode, calibration, setup.subId, job.series);
+      if (!stoppedDuringRead) {
+        DecodeBlockSamples(block.data(), r.decode, calibration, setup.subId, job.series);
+      }
       ++r.blocksDone;
       const uint32_t elapsed = reader.TickCount() - startTick;
       if (r.blocksDone == 1) firstBlockSeconds = elapsed / 1000.0;
@@ -132,6 +132,10 @@ JobDownloadResult DownloadJobBlocks(FlashReader& reader, const JobDownloadSetup&
       report(TimeRemainingText(RemainingSeconds(percent, r.blocksDone, r.totalBlocks,
                                                 firstBlockSeconds, elapsed)),
              false);
+      if (stoppedDuringRead) {
+        r.end = DownloadEnd::Stopped;
+        return r;
+      }
     }
   }
   return r;

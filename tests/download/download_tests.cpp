@@ -156,11 +156,13 @@ TEST(DownloadJobBlocks, StopBeforeTheFirstBlockAndDuringARead) {
   {
     JobMemory mem(5);
     MemoryFlashReader reader(mem.flash);
-    reader.stopDuringRead = 3;  // the block being read when the stop came is not taken
+    reader.stopDuringRead = 3;  // the block being read when the stop came: counted, not decoded
     const WalkRun run = Walk(reader, mem.Setup());
     EXPECT_EQ(run.result.end, DownloadEnd::Stopped);
     EXPECT_TRUE(run.result.Ok);
-    EXPECT_EQ(run.result.blocksDone, 2);
+    EXPECT_EQ(run.result.blocksDone, 3);
+    ASSERT_FALSE(run.progress.empty());
+    EXPECT_EQ(run.progress.back().percent, 60);  // 3 of 5 blocks
     EXPECT_EQ(run.job.series.size(), 2u * 1023);
     EXPECT_EQ(reader.blockReads, 3);
   }
@@ -263,6 +265,25 @@ TEST(DownloadJobBlocks, HeadersMetOnTheWay) {
     EXPECT_EQ(static_cast<size_t>(run.result.decode.goodSampleCount), c.points) << c.name;
     EXPECT_NEAR(run.job.JobStartTime, c.startTime, 1e-9) << c.name;
   }
+}
+
+// A stop that comes while the job-start block is read: no sample is taken, but the start time of
+// its header is kept for the record file.
+TEST(DownloadJobBlocks, StopDuringTheFirstReadKeepsTheStartTime) {
+  const uint8_t loraStart[8] = {0x37, 0, 0, 0, 0x6B, 0x20, 0xF5, 0xD8};
+  JobMemory mem(3);
+  std::copy(loraStart, loraStart + 8, mem.flash.Block(0, 4));
+  MemoryFlashReader reader(mem.flash);
+  reader.stopDuringRead = 1;
+  JobDownloadSetup setup = mem.Setup();
+  setup.deviceType = kDeviceLoRa900;
+  const WalkRun run = Walk(reader, setup);
+  EXPECT_EQ(run.result.end, DownloadEnd::Stopped);
+  EXPECT_TRUE(run.result.Ok);
+  EXPECT_EQ(run.job.series.size(), 0u);
+  EXPECT_EQ(run.result.blocksDone, 1);
+  EXPECT_EQ(reader.blockReads, 1);
+  EXPECT_NEAR(run.job.JobStartTime, 46371 + 29400 / 86400.0, 1e-9);
 }
 
 TEST(DownloadJobBlocks, AcrossSectorsUpToTheEndOfMemory) {

@@ -120,6 +120,8 @@ class TForm1 : public QWidget {
   TToolSettings ToolSettings;
   // Whether the last tool read got an answer to its identity request.
   bool IdentityAnswered = false;
+  // The last tool read decoded the settings record, so ToolSettings holds this tool's values.
+  bool SettingsRecordKnown = false;
 
   // Runs a handler body; an exception ends it with an error box instead of reaching the event
   // loop. Scope guards inside the body restore the cursor and the controls on the way out.

@@ -208,6 +208,7 @@ void TForm1::ReadToolInformation() {
   ClearReadControls(*this);
   const ToolReadResult read = downsight::ReadToolInformation(Link, Identity, ToolSettings);
   IdentityAnswered = read.identityAnswered;
+  SettingsRecordKnown = read.settingsDecoded;
   ConfigureRadioControls(Identity.DeviceType == kDeviceZigBee24,
                          Identity.DeviceType == kDeviceXBee915,
                          Identity.DeviceType == kDeviceLoRa900);
@@ -250,8 +251,11 @@ bool TForm1::WriteToolInformation() {
 }
 
 bool TForm1::WriteToolSettings() {
-  // Written also after a text that was not a number, with the previous values from there on.
+  // Written also after a text that was not a number, with the previous values from there on;
+  // but only over a record read from this tool: after a failed read those values would be
+  // another tool's or zeros, and the tool would lose its settings.
   const SettingsConversion c = ConvertSettingsControls(*this);
+  if (!c.ok && !SettingsRecordKnown) return false;
   WriteSettingsRecord(*this, c.settings);
   return c.ok;
 }

@@ -489,15 +489,14 @@ TEST_F(ToolWindowTest, FailedBlockOrSettingsReadIsNotShownAsData) {
                {"EditXBEENetworkID", ""},
                {"EditDefaultSampleRate", ""},
                {"CheckBoxEncryption", "unchecked"}});
-  // A save from these controls reports the empty texts and writes the record with the values
-  // last read from the tool: the serial number stays the tool's.
+  // A save from these controls reports the empty texts and writes nothing: after the failed
+  // read there is no record of this tool whose values the empty fields could keep.
   const sim::Record64 before = tool.EepromChunk(0, 0);
   Click("ButtonSaveDefaultLogging");
   EXPECT_EQ(prompts.Texts(),
             std::vector<QString>{QStringLiteral("Error: All boxes must contain values")});
-  EXPECT_EQ(tool.CommandCount(kCodeEepromWrite), 1u);
-  EXPECT_EQ(tool.EepromChunk(0, 0)[0], before[0]);
-  EXPECT_EQ(tool.EepromChunk(0, 0)[1], before[1]);
+  EXPECT_EQ(tool.CommandCount(kCodeEepromWrite), 0u);
+  EXPECT_EQ(tool.EepromChunk(0, 0), before);
   ExpectShown({{"EditSN", "1234"}});
   ExpectIdle();
 }

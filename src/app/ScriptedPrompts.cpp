@@ -77,11 +77,11 @@ std::optional<QString> ScriptedPrompts::InputBox(const QString& title, const QSt
   return TakeText();
 }
 
-std::optional<QString> ScriptedPrompts::OpenFile(const QString& title, const QString& directory,
-                                                 const QString& filter,
-                                                 const QString& defaultName) {
+std::optional<QString> ScriptedPrompts::FileDialog(PromptType type, const QString& title,
+                                                   const QString& directory, const QString& filter,
+                                                   const QString& defaultName) {
   PromptRecord record;
-  record.Type = PromptType::OpenFile;
+  record.Type = type;
   record.Title = title;
   record.DefaultText = defaultName;
   record.Directory = directory;
@@ -90,17 +90,16 @@ std::optional<QString> ScriptedPrompts::OpenFile(const QString& title, const QSt
   return TakeText();
 }
 
+std::optional<QString> ScriptedPrompts::OpenFile(const QString& title, const QString& directory,
+                                                 const QString& filter,
+                                                 const QString& defaultName) {
+  return FileDialog(PromptType::OpenFile, title, directory, filter, defaultName);
+}
+
 std::optional<QString> ScriptedPrompts::SaveFile(const QString& title, const QString& directory,
                                                  const QString& filter,
                                                  const QString& defaultName) {
-  PromptRecord record;
-  record.Type = PromptType::SaveFile;
-  record.Title = title;
-  record.DefaultText = defaultName;
-  record.Directory = directory;
-  record.Filter = filter;
-  Record(record);
-  return TakeText();
+  return FileDialog(PromptType::SaveFile, title, directory, filter, defaultName);
 }
 
 int ScriptedPrompts::RunModal(QDialog& dialog) {

@@ -62,6 +62,9 @@ class ScriptedPrompts : public Prompts {
   };
 
   void Record(const PromptRecord& record);
+  // Records an open or save dialog and answers it from the queue.
+  std::optional<QString> FileDialog(PromptType type, const QString& title, const QString& directory,
+                                    const QString& filter, const QString& defaultName);
   // Pops the head of the queue when it is of the kind asked for.
   std::optional<Answer> Take(AnswerKind kind);
   std::optional<QString> TakeText();

@@ -1,10 +1,14 @@
 #pragma once
 // Every message box, question, input box and file dialog goes through this interface, so that
 // the handlers can run against scripted answers in tests.
+#include <QPageLayout>
+#include <QRect>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class QDialog;
+class QPaintDevice;
 
 namespace downsight {
 
@@ -33,6 +37,15 @@ class Prompts {
                                           const QString& filter, const QString& defaultName) = 0;
   // Runs a dialog modally; returns its result code (QDialog::Accepted or Rejected).
   virtual int RunModal(QDialog& dialog) = 0;
+
+  // Paints one printed page on `device`; `pageRect` is the printable area in device pixels.
+  // The device's logical resolution (logicalDpiX/Y) tells its dots per inch.
+  using PagePainter = std::function<void(QPaintDevice& device, const QRect& pageRect)>;
+  // Prints one page on the default printer, without a dialog, in the given orientation; the
+  // printer's own settings are left as they were. False with the reason in `error` when no
+  // printer is set up or the printing failed.
+  virtual bool PrintPage(QPageLayout::Orientation orientation, const PagePainter& paint,
+                         QString& error) = 0;
 
   // The standard titles of the three kinds.
   void Information(const QString& text) {

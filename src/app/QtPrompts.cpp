@@ -6,6 +6,8 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPrinter>
+#include <QPrinterInfo>
 
 namespace downsight {
 
@@ -73,6 +75,25 @@ std::optional<QString> QtPrompts::SaveFile(const QString& title, const QString& 
 
 int QtPrompts::RunModal(QDialog& dialog) {
   return dialog.exec();
+}
+
+bool QtPrompts::PrintPage(QPageLayout::Orientation orientation, const PagePainter& paint,
+                          QString& error) {
+  const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+  if (info.isNull()) {
+    error = QStringLiteral("No printer is set up on this computer.");
+    return false;
+  }
+  // A printer object of our own: the orientation set here does not outlive this page.
+  QPrinter printer(info, QPrinter::HighResolution);
+  printer.setPageOrientation(orientation);
+  const QRect area = printer.pageLayout().paintRectPixels(printer.resolution());
+  paint(printer, QRect(QPoint(0, 0), area.size()));
+  if (printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted) {
+    error = QStringLiteral("The printer %1 could not print the page.").arg(info.printerName());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace downsight

@@ -21,6 +21,8 @@ class QtPrompts : public Prompts {
   std::optional<QString> SaveFile(const QString& title, const QString& directory,
                                   const QString& filter, const QString& defaultName) override;
   int RunModal(QDialog& dialog) override;
+  bool PrintPage(QPageLayout::Orientation orientation, const PagePainter& paint,
+                 QString& error) override;
 
  private:
   QPointer<QWidget> parent_;

@@ -112,6 +112,31 @@ int ScriptedPrompts::RunModal(QDialog& dialog) {
   return answer->Run(dialog);
 }
 
+bool ScriptedPrompts::PrintPage(QPageLayout::Orientation orientation, const PagePainter& paint,
+                                QString& error) {
+  PromptRecord record;
+  record.Type = PromptType::Print;
+  Record(record);
+  if (!HasPrinter) {
+    error = NoPrinterError;
+    return false;
+  }
+  // Letter paper less 0.25 in on each side.
+  QSize area(PrinterDpi * 8, PrinterDpi * 21 / 2);
+  if (orientation == QPageLayout::Landscape) area.transpose();
+  PrintedPage page;
+  page.Orientation = orientation;
+  page.PageRect = QRect(QPoint(0, 0), area);
+  page.Image = QImage(area, QImage::Format_RGB32);
+  const int dotsPerMeter = qRound(PrinterDpi / 0.0254);
+  page.Image.setDotsPerMeterX(dotsPerMeter);
+  page.Image.setDotsPerMeterY(dotsPerMeter);
+  page.Image.fill(Qt::white);
+  paint(page.Image, page.PageRect);
+  Printed.push_back(page);
+  return true;
+}
+
 std::vector<QString> ScriptedPrompts::Texts() const {
   std::vector<QString> texts;
   texts.reserve(Shown.size());

@@ -1,5 +1,6 @@
 #pragma once
 // Prompts for tests: answers come from a queue, and every prompt shown is recorded in order.
+#include <QImage>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -8,7 +9,7 @@
 
 namespace downsight {
 
-enum class PromptType { Message, Question, Input, OpenFile, SaveFile, Modal };
+enum class PromptType { Message, Question, Input, OpenFile, SaveFile, Modal, Print };
 
 struct PromptRecord {
   PromptType Type = PromptType::Message;
@@ -39,6 +40,11 @@ class ScriptedPrompts : public Prompts {
   std::optional<QString> SaveFile(const QString& title, const QString& directory,
                                   const QString& filter, const QString& defaultName) override;
   int RunModal(QDialog& dialog) override;
+  // Paints the page into an image of the printable area of a Letter page (8.5 x 11 in less
+  // 0.25 in margins) at PrinterDpi and keeps it in Printed; fails with NoPrinterError when
+  // HasPrinter is false.
+  bool PrintPage(QPageLayout::Orientation orientation, const PagePainter& paint,
+                 QString& error) override;
 
   // The texts of all prompts shown, in order.
   std::vector<QString> Texts() const;
@@ -51,6 +57,17 @@ class ScriptedPrompts : public Prompts {
   int Unanswered = 0;
   // Called for every prompt as it is shown, before it is answered.
   std::function<void(const PromptRecord&)> OnShown;
+
+  // The stand-in printer.
+  struct PrintedPage {
+    QPageLayout::Orientation Orientation = QPageLayout::Portrait;
+    QRect PageRect;  // the printable area handed to the painter
+    QImage Image;    // that area, white where nothing was painted
+  };
+  bool HasPrinter = true;
+  int PrinterDpi = 150;
+  QString NoPrinterError = QStringLiteral("No printer is set up on this computer.");
+  std::vector<PrintedPage> Printed;
 
  private:
   enum class AnswerKind { Question, Text, Modal };

@@ -1,0 +1,220 @@
+// The counts record file: its fixed-point fields with their significant-digit limits, the start
+// time on the 12-hour clock, both title layouts in every unit, and the whole file byte for byte.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "TestPaths.h"
+#include "download/CountsRecordFile.h"
+#include "units/DateTime.h"
+#include "units/NumberText.h"
+
+namespace downsight {
+namespace {
+
+std::string Blanks(size_t n) {
+  return std::string(n, ' ');
+}
+
+std::string Right(const std::string& text, size_t width) {
+  return text.size() >= width ? text : Blanks(width - text.size()) + text;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+double At(int y, int mo, int d, int h, int mi, int s) {
+  DateTimeParts p;
+  p.year = y;
+  p.month = mo;
+  p.day = d;
+  p.hour = h;
+  p.minute = mi;
+  p.second = s;
+  return EncodeDateTime(p);
+}
+
+TEST(FixedFloatText, DecimalsAndSignificantDigits) {
+  struct Case {
+    double value;
+    int decimals, digits;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1.5, 5, 9, "1.50000"},
+      {12345.678901, 5, 9, "12345.67890"},  // nine digits leave four decimals, the fifth is 0
+      {1234.5678901, 5, 9, "1234.56789"},
+      {0.000277777, 5, 9, "0.00028"},
+      {14.7, 3, 10, "14.700"},
+      {14.7 * 6.89476, 3, 10, "101.353"},
+      {68.0, 3, 10, "68.000"},
+      {-12.3456, 3, 10, "-12.346"},
+      {0.0, 3, 10, "0.000"},
+      {-0.0001, 3, 10, "0.000"},  // rounds to zero: no sign
+      {0.0625, 3, 10, "0.063"},   // an exact half goes away from zero
+      {-0.0625, 3, 10, "-0.063"},
+      {2.5, 0, 10, "3"},
+      {1234567.891, 3, 10, "1234567.891"},
+      {12345678.8915, 3, 10, "12345678.890"},
+      {9.9999999999, 3, 10, "10.000"},
+      {99999.999996, 5, 9, "100000.00000"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FixedFloatText(c.value, c.decimals, c.digits, '.'), c.text) << c.value;
+  }
+  EXPECT_EQ(FixedFloatText(1.5, 5, 9, ','), "1,50000");
+  EXPECT_EQ(FixedFloatText(NAN, 3, 10, '.'), "NAN");
+}
+
+TEST(FixedFloatText, ThousandsSeparators) {
+  EXPECT_EQ(FixedFloatText(1234.5, 2, 12, '.', ","), "1,234.50");
+  EXPECT_EQ(FixedFloatText(1234567.125, 2, 12, ',', "."), "1.234.567,13");
+  EXPECT_EQ(FixedFloatText(-999.994, 2, 12, '.', ","), "-999.99");
+  EXPECT_EQ(FixedFloatText(-999.996, 2, 12, '.', ","), "-1,000.00");
+  EXPECT_EQ(FixedFloatText(123456.5, 2, 12, '.', ","), "123,456.50");
+}
+
+TEST(DateTime, DaysSince30December1899) {
+  struct Case {
+    double value;
+    int y, mo, d, h, mi, s;
+  };
+  const Case cases[] = {
+      {0.0, 1899, 12, 30, 0, 0, 0},
+      {26 / 24.0, 1899, 12, 31, 2, 0, 0},
+      {25569.0, 1970, 1, 1, 0, 0, 0},
+      {46371 + 29400 / 86400.0, 2026, 12, 15, 8, 10, 0},
+      {4294967295.0 / 86400 + 25569, 2106, 2, 7, 6, 28, 15},
+      {45352 + 11.5 / 24, 2024, 3, 1, 11, 30, 0},
+      {1.0 - 1e-9, 1899, 12, 31, 0, 0, 0},  // a fraction that rounds to a whole day
+  };
+  for (const Case& c : cases) {
+    DateTimeParts p;
+    ASSERT_TRUE(DecodeDateTime(c.value, p)) << c.value;
+    EXPECT_EQ((std::vector<int>{p.year, p.month, p.day, p.hour, p.minute, p.second}),
+              (std::vector<int>{c.y, c.mo, c.d, c.h, c.mi, c.s}))
+        << c.value;
+  }
+  EXPECT_DOUBLE_EQ(At(2024, 3, 1, 10, 0, 0), 45352 + 10 / 24.0);
+  DateTimeParts p;
+  EXPECT_FALSE(DecodeDateTime(NAN, p));
+  EXPECT_FALSE(DecodeDateTime(1e9, p));
+}
+
+TEST(CountsRecordFile, StartTimeOnTheTwelveHourClock) {
+  EXPECT_EQ(CountsStartTimeText(At(2024, 3, 15, 14, 5, 9), ':'), "03/15/2024 02:05:09 PM");
+  EXPECT_EQ(CountsStartTimeText(At(2024, 3, 15, 0, 30, 0), ':'), "03/15/2024 12:30:00 AM");
+  EXPECT_EQ(CountsStartTimeText(At(2024, 3, 15, 12, 0, 0), ':'), "03/15/2024 12:00:00 PM");
+  EXPECT_EQ(CountsStartTimeText(At(2024, 3, 15, 11, 59, 59), '.'), "03/15/2024 11.59.59 AM");
+  EXPECT_EQ(CountsStartTimeText(At(2026, 12, 5, 23, 1, 2), ':'), "12/05/2026 11:01:02 PM");
+}
+
+TEST(CountsRecordFile, TitlesOfBothLayoutsInEveryUnit) {
+  const std::string first1 = Blanks(2) + "Time" + Blanks(12) + "Raw" + Blanks(6) + "Raw" +
+                             Blanks(10) + "Pressure" + Blanks(5) + "Temperature";
+  const std::string last1 = Blanks(2) + "Time" + Blanks(12) + "Pressure" + Blanks(5) + "Temperature";
+  EXPECT_EQ(first1.size(), 64u);
+  EXPECT_EQ(last1.size(), 42u);
+  EXPECT_EQ(CountsTitleLine1(true), first1);
+  EXPECT_EQ(CountsTitleLine1(false), last1);
+  const std::string fixedFirst =
+      " (Hours)" + Blanks(7) + "Pressure" + " " + "Temperature" + Blanks(6);
+  const std::string fixedLast = " (Hours)" + Blanks(11);
+  struct Case {
+    uint8_t pressureCode, celsius;
+    const char *pressure, *temperature;
+  };
+  const Case cases[] = {{1, 1, "(psi)", "(degC)"},
+                        {0, 1, "(kpa)", "(degC)"},
+                        {2, 0, "(bar)", "(degF)"},
+                        {1, 0, "(psi)", "(degF)"}};
+  for (const Case& c : cases) {
+    CountsUnits u;
+    u.PressureUnitCode = c.pressureCode;
+    u.TemperatureIsCelsius = c.celsius;
+    EXPECT_EQ(CountsTitleLine2(true, u),
+              fixedFirst + c.pressure + Blanks(9) + c.temperature);
+    EXPECT_EQ(CountsTitleLine2(false, u), fixedLast + c.pressure + Blanks(10) + c.temperature);
+  }
+}
+
+TEST(CountsRecordFile, SampleLinesInBothFieldOrders) {
+  char line[kMaxCountsLine];
+  struct Case {
+    double hours, pressure, temperature;
+    uint32_t p, t;
+    bool countsFirst;
+    std::string text;
+  };
+  const Case cases[] = {
+      {5400 / 3600.0, 14.7, 25.0, 8000000, 4000000, true,
+       Blanks(3) + "1.50000" + Right("8000000", 10) + Right("4000000", 10) + Right("14.700", 16) +
+           Right("25.000", 16)},
+      {5400 / 3600.0, 14.7, 25.0, 8000000, 4000000, false,
+       Blanks(3) + "1.50000" + Right("14.700", 16) + Right("25.000", 16) + Right("8000000", 10) +
+           Right("4000000", 10)},
+      {12345.678901, 14.7 * 6.89476, -40.5, 400, 16777215, false,
+       "12345.67890" + Right("101.353", 16) + Right("-40.500", 16) + Right("400", 10) +
+           Right("16777215", 10)},
+      {0.0, 0.0, 68.0, 0, 1, true,
+       Right("0.00000", 10) + Right("0", 10) + Right("1", 10) + Right("0.000", 16) +
+           Right("68.000", 16)},
+  };
+  for (const Case& c : cases) {
+    const size_t n =
+        FormatCountsLine(line, c.hours, c.pressure, c.temperature, c.p, c.t, c.countsFirst, '.');
+    EXPECT_EQ(std::string(line, n), c.text + "\r\n");
+  }
+  EXPECT_EQ(std::string(line, FormatCountsLine(line, 1.5, 14.7, 25, 1, 2, true, '.')).size(),
+            62u + 2);
+}
+
+TEST(CountsRecordFile, WholeFileByteForByte) {
+  const std::string path = test::TestFilePath("downsight_counts_whole.rec");
+  CountsRecordHeader h;
+  h.JobStartTime = At(2024, 3, 15, 14, 5, 9);
+  h.fileName = "/data/File2.rec";
+  h.serialNumber = "12\xC2\xBA";  // "12º" in UTF-8 becomes byte 0xBA
+  h.calibrationDate = "15/12/2026";
+  CountsUnits u;
+  u.PressureUnitCode = 0;
+  CountsRecordFile file;
+  ASSERT_TRUE(file.Create(path, h, true, u));
+  file.WriteSample(1.5, 101.353, 25, 400, 800, true);
+  file.WriteSample(1.75, 101.353, 25, 400, 800, false);  // the box changed during the job
+  ASSERT_TRUE(file.Close());
+  const std::string expected =
+      "Start of job:  03/15/2024 02:05:09 PM\r\n"
+      "File name:     /data/File2.rec\r\n"
+      "Serial number: 12\xBA\r\n"
+      "Calibration:   15/12/2026\r\n"
+      "\r\n" +
+      CountsTitleLine1(true) + "\r\n" + CountsTitleLine2(true, u) + "\r\n" + Blanks(3) +
+      "1.50000" + Right("400", 10) + Right("800", 10) + Right("101.353", 16) +
+      Right("25.000", 16) + "\r\n" + Blanks(3) + "1.75000" + Right("101.353", 16) +
+      Right("25.000", 16) + Right("400", 10) + Right("800", 10) + "\r\n";
+  EXPECT_EQ(ReadFile(path), expected);
+}
+
+TEST(CountsRecordFile, CreateAndWriteFailuresSayWhy) {
+  CountsRecordFile file;
+  EXPECT_FALSE(file.Create("/nonexistent-dir/x.rec", {}, true, {}));
+  EXPECT_FALSE(file.Reason().empty());
+  EXPECT_FALSE(file.IsOpen());
+  if (std::ifstream("/dev/full").good()) {
+    ASSERT_TRUE(file.Create("/dev/full", {}, true, {}));
+    file.WriteSample(1, 2, 3, 4, 5, true);
+    EXPECT_FALSE(file.Flush());
+    EXPECT_NE(file.Reason().find("space"), std::string::npos) << file.Reason();
+    EXPECT_FALSE(file.Close());
+  }
+}
+
+}  // namespace
+}  // namespace downsight

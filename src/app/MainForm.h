@@ -190,6 +190,16 @@ class TForm1 : public QWidget {
   // The save dialog's file name: the last record file written.
   QString RecordFileName;
 
+  // The Utilities page's download with raw counts, and "View File".
+  void ButtonDownloadJobClick();
+  void ListJobsToLog();
+  void DownloadJobByNumber();
+  void ButtonViewFileClick();
+  void ConnectUtilitiesDownloadHandlers();
+  // Jobs of the last Utilities listing; job numbers beyond them are refused.
+  int32_t UtilitiesJobsListed = 0;
+
+
   // Window.
   QTabWidget* PageControl1 = nullptr;
   QPushButton* ButtonConnectToTool = nullptr;

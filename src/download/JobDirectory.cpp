@@ -16,9 +16,19 @@ bool BadBlockBitmap::Usable(int block) const {
   return (bits[static_cast<size_t>(block / 8)] >> (block % 8)) & 1;
 }
 
-bool ReadBadBlockBitmap(FlashReader& reader, int sector, BadBlockBitmap& bitmap) {
+bool ReadFlashLineWithTries(FlashReader& reader, int sector, int block, int page, int line,
+                            uint8_t* out, int reads) {
+  for (int n = 1; n <= reads; ++n) {
+    if (reader.ReadFlashLine(sector, block, page, line, out)) return true;
+    if (reader.StopRequested() || !reader.PortOpen()) break;
+  }
+  std::fill(out, out + kJobLineSize, 0);
+  return false;
+}
+
+bool ReadBadBlockBitmap(FlashReader& reader, int sector, BadBlockBitmap& bitmap, int reads) {
   uint8_t line[kJobLineSize] = {};
-  const bool answered = reader.ReadFlashLine(0, 0, 0, sector + 1, line);
+  const bool answered = ReadFlashLineWithTries(reader, 0, 0, 0, sector + 1, line, reads);
   bitmap = BadBlockBitmap::FromLine(line);
   return answered;
 }

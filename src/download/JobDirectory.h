@@ -19,8 +19,15 @@ struct BadBlockBitmap {
   bool Usable(int block) const;
 };
 
-// Reads the bitmap of `sector` (line sector + 1 of sector 0, block 0); false without an answer.
-bool ReadBadBlockBitmap(FlashReader& reader, int sector, BadBlockBitmap& bitmap);
+// Reads one line, again at once while the tool does not answer it (a lost or corrupt reply), up to
+// `reads` reads; stops early at a stop request or when the port has gone. False when no read was
+// answered (out then holds zeros).
+bool ReadFlashLineWithTries(FlashReader& reader, int sector, int block, int page, int line,
+                            uint8_t* out, int reads = kMaxBlockReads);
+
+// Reads the bitmap of `sector` (line sector + 1 of sector 0, block 0) with up to `reads` reads;
+// false without an answer.
+bool ReadBadBlockBitmap(FlashReader& reader, int sector, BadBlockBitmap& bitmap, int reads = 1);
 
 // Block 0..254, marked usable, and not one of the reserved blocks 0..3 of sector 0.
 bool IsUsableDataBlock(const BadBlockBitmap& bitmap, int sector, int block);

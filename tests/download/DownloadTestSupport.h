@@ -25,6 +25,12 @@ class MemoryFlashReader : public FlashReader {
   bool ReadFlashLine(int sector, int block, int page, int line, uint8_t* out) override {
     ++lineReads;
     const bool bitmapLine = sector == 0 && block == 0 && page == 0;
+    auto& transient = bitmapLine ? failingBitmapReads[line - 1] : failingHeaderReads[{sector, block}];
+    if (transient > 0) {
+      --transient;
+      std::memset(out, 0, kJobLineSize);
+      return false;
+    }
     if ((bitmapLine && failBitmapOfSector.count(line - 1)) ||
         (!bitmapLine && unansweredHeaders.count({sector, block})) ||
         !flash_.Contains(sector, block)) {
@@ -66,6 +72,8 @@ class MemoryFlashReader : public FlashReader {
   // Scripts.
   std::set<int> failBitmapOfSector;
   std::set<Address> unansweredHeaders;
+  std::map<int, int> failingBitmapReads;      // bitmap reads of a sector that fail first
+  std::map<Address, int> failingHeaderReads;  // header line reads that fail first
   std::map<Address, int> failingReads;  // reads that fail before one succeeds
   std::vector<uint32_t> msPerRead;      // tick advance of block read n (from 1)
   uint32_t defaultMsPerRead = 100;

@@ -36,12 +36,7 @@ void ExpectHeader(const std::vector<std::string>& lines) {
 }
 
 sim::FaultSpec BlockFault(sim::FaultKind kind, int nth, int times = 1) {
-  sim::FaultSpec f;
-  f.kind = kind;
-  f.code = CmdReadBlock;
-  f.nth = nth;
-  f.times = times;
-  return f;
+  return ToolFault(kind, CmdReadBlock, nth, times);
 }
 
 using GraphDownload = DownloadWindowTest;

@@ -199,6 +199,11 @@ class TForm1 : public QWidget {
   // Jobs of the last Utilities listing; job numbers beyond them are refused.
   int32_t UtilitiesJobsListed = 0;
 
+  // The Graph page: the sample read-out, print and copy.
+  void Chart1MouseDown(const QPoint& position);
+  void ButtonPrintGraphClick();
+  void ButtonCopyGraphClick();
+  void ConnectGraphPageHandlers();
 
   // Window.
   QTabWidget* PageControl1 = nullptr;

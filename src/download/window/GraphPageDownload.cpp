@@ -59,6 +59,7 @@ void TForm1::ConnectDownloadHandlers() {
   connect(ButtonDownloadAll, &QPushButton::clicked, this,
           [this] { Guarded([this] { ButtonDownloadAllClick(); }); });
   ConnectUtilitiesDownloadHandlers();
+  ConnectGraphPageHandlers();
 }
 
 void TForm1::ScanJobDirectory(bool ShowDialog) {

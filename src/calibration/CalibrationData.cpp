@@ -23,7 +23,6 @@ const char* const kEepromFailedLine = "FAILED !";
 
 namespace {
 
-constexpr uint8_t kErasedByte = 0xFF;
 constexpr int kGeneralPrecision = 15;
 // The general format shows smaller values with an exponent.
 constexpr double kGeneralFixedMinimum = 1e-5;
@@ -135,10 +134,8 @@ CalibrationSaveResult WriteCalibrationToTool(DeviceLink& link, const std::string
   link.EraseFlashBlock(kCoefficientSector, kCoefficientBlock);
   for (int page = 0; page < kCoefficientTextPages; ++page) {
     log.Beep();
-    const std::array<uint8_t, 512> bytes = CoefficientTextPage(fileBytes, page);
-    std::fill(link.PageData.begin(), link.PageData.end(), kErasedByte);
-    std::copy(bytes.begin(), bytes.end(), link.PageData.begin());
-    if (!link.WriteFlashPage(kCoefficientSector, kCoefficientBlock, page)) {
+    if (!link.WriteFlashPage(kCoefficientSector, kCoefficientBlock, page,
+                             CoefficientTextPage(fileBytes, page))) {
       log.AddLine(kPageWriteFailedLine);
       return CalibrationSaveResult::PageWriteFailed;
     }
@@ -151,10 +148,7 @@ CalibrationSaveResult WriteCalibrationToTool(DeviceLink& link, const std::string
     // A set that cannot be packed leaves its page erased.
     if (!PackCoefficientRecord(set, packed)) packed.fill(kErasedByte);
     log.Beep();
-    const std::array<uint8_t, 512> bytes = PackedPage(packed);
-    std::fill(link.PageData.begin(), link.PageData.end(), kErasedByte);
-    std::copy(bytes.begin(), bytes.end(), link.PageData.begin());
-    link.WriteFlashPage(kCoefficientSector, kCoefficientBlock, page);
+    link.WriteFlashPage(kCoefficientSector, kCoefficientBlock, page, PackedPage(packed));
     log.AppendToLastLine(kPackedPageMark);
   };
   writePacked(info.CFT, kPackedTemperaturePage);

@@ -17,7 +17,7 @@ bool BadBlockBitmap::Usable(int block) const {
 }
 
 bool ReadBadBlockBitmap(FlashReader& reader, int sector, BadBlockBitmap& bitmap) {
-  uint8_t line[kJobLineSize] = {};
+  uint8_t line[kLineSize] = {};
   const bool answered = reader.ReadFlashLine(0, 0, 0, sector + 1, line);
   bitmap = BadBlockBitmap::FromLine(line);
   return answered;
@@ -78,9 +78,9 @@ JobScanResult ScanJobDirectory(FlashReader& reader, int32_t sectorCount, uint32_
     }
     for (int b = 0; b <= kLastDataBlock; ++b) {
       if (!IsUsableDataBlock(bitmap, s, b)) continue;
-      uint8_t header[kJobLineSize] = {};
+      uint8_t header[kLineSize] = {};
       if (!reader.ReadFlashLine(s, b, 0, 0, header)) {
-        std::fill(header, header + kJobLineSize, 0);
+        std::fill(header, header + kLineSize, 0);
         ++result.unansweredHeaders;
       }
       const BlockHeaderKind kind = ClassifyBlockHeader(header, deviceType);

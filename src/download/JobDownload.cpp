@@ -68,7 +68,7 @@ JobDownloadResult DownloadJobBlocks(FlashReader& reader, const JobDownloadSetup&
       std::min({end.sector, setup.sectorCount - 1, static_cast<int32_t>(kMaxSectorCount - 1)});
   if (start.sector < 0 || start.block < 0) return r;
 
-  std::array<uint8_t, kJobBlockSize> block{};
+  std::array<uint8_t, kBlockSize> block{};
   bool anyBlockRead = false;
   bool jobBlockSeen = false;
   uint32_t startTick = 0;
@@ -102,7 +102,7 @@ JobDownloadResult DownloadJobBlocks(FlashReader& reader, const JobDownloadSetup&
       // A stop that came while the block was read: its header still counts (a start time, an
       // erased end) and the block is counted, but none of its samples is taken.
       const bool stoppedDuringRead = reader.StopRequested();
-      std::memcpy(block.data(), data, kJobBlockSize);
+      std::memcpy(block.data(), data, kBlockSize);
       switch (ClassifyBlockHeader(block.data(), setup.deviceType)) {
         case BlockHeaderKind::JobStart:
           // Another job's start inside the range (a header the directory walk missed) ends this

@@ -34,14 +34,14 @@ ToolReadResult ReadToolInformation(DeviceLink& link, ToolIdentity& identity,
   link.ReadInfoStatus(1);
   r.presence = static_cast<uint16_t>(link.ReadData[1] * 256 + link.ReadData[0]);
 
-  r.infoBlockAnswered = link.ReadFlashBlock(0, 3);
+  r.infoBlockAnswered = link.ReadFlashBlock(kToolInfoSector, kToolInfoBlock);
   if (r.infoBlockAnswered && r.presence != kNoToolInformation) {
     for (int i = 0; i < kInfoFieldCount; ++i)
       r.infoFields[i] = DecodeInfoField(link.ReadData.data(), i);
     r.comments = DecodeComments(link.ReadData.data());
   }
 
-  r.settingsAnswered = link.ReadEepromChunk(0, 0);
+  r.settingsAnswered = link.ReadEepromChunk(kSettingsChunkA, kSettingsChunkB);
   // Without the identity the record's layout is not known, so it is not decoded.
   r.settingsDecoded = r.settingsAnswered && r.identityAnswered;
   if (r.settingsDecoded) {

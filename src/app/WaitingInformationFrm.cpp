@@ -32,7 +32,7 @@ TWaitingInformationForm::TWaitingInformationForm(QWidget* Owner)
   Label1->adjustSize();
 }
 
-void TWaitingInformationForm::ShowMessage(const QString& text) {
+void TWaitingInformationForm::showMessage(const QString& text) {
   Label1->setText(text);
   Label1->adjustSize();
   show();

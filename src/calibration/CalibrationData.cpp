@@ -9,6 +9,10 @@
 #include <cstring>
 #include <fstream>
 
+#include "calibration/CalibrationLogging.h"
+
+Q_LOGGING_CATEGORY(lcCalibration, "downsight.calibration", QtWarningMsg)
+
 namespace downsight {
 
 const char* const kToolDatFileName = "new.dat";
@@ -80,6 +84,8 @@ CalibrationLoad LoadCalibrationFromTool(DeviceLink& link, TPolynomialCalibrator&
     return load;
   }
   load.result = CalibrationLoadResult::Loaded;
+  qCDebug(lcCalibration) << "calibration data loaded:" << text.size() << "bytes into"
+                         << datPath.c_str();
   return load;
 }
 

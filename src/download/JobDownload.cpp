@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "download/DownloadLogging.h"
+
+Q_LOGGING_CATEGORY(lcDownload, "downsight.download", QtWarningMsg)
+
 namespace downsight {
 
 namespace {
@@ -19,6 +23,7 @@ bool ReadBlockWithTries(FlashReader& reader, int s, int b, const uint8_t*& data,
       r.blockRetries += tries - 1;
       return true;
     }
+    qCDebug(lcDownload) << "block" << s << b << "not read, try" << tries << "of" << kMaxBlockReads;
     // Closing the window asks for a stop and then shuts the port: that is a stop, not a failure.
     if (reader.StopRequested()) {
       r.end = DownloadEnd::Stopped;
@@ -185,11 +190,11 @@ DownloadOutcome FinishJobDownload(const JobDownloadResult& walk, DownloadedJob& 
   return o;
 }
 
-DownloadOutcome DownloadJob(FlashReader& reader, const JobDownloadSetup& setup,
-                            const Calibration& calibration, DownloadedJob& job,
-                            const DownloadProgressHook& progress, const std::string& fileName,
-                            const JobRecordHeader& header, const RecordUnits& units,
-                            const RecordFileHooks& hooks) {
+DownloadOutcome DownloadJobToFile(FlashReader& reader, const JobDownloadSetup& setup,
+                                  const Calibration& calibration, DownloadedJob& job,
+                                  const DownloadProgressHook& progress, const std::string& fileName,
+                                  const JobRecordHeader& header, const RecordUnits& units,
+                                  const RecordFileHooks& hooks) {
   const JobDownloadResult walk = DownloadJobBlocks(reader, setup, calibration, job, progress);
   return FinishJobDownload(walk, job, fileName, header, units, setup.subId, hooks);
 }

@@ -1,9 +1,12 @@
 #include "tool/ToolIdentification.h"
 
+#include "tool/ToolLogging.h"
+
+Q_LOGGING_CATEGORY(lcTool, "downsight.tool", QtWarningMsg)
+
 namespace downsight {
 
-ToolReadResult ReadToolInformation(DeviceLink& link, ToolIdentity& identity,
-                                   TToolSettings& settings) {
+ToolReadResult ReadToolRecords(DeviceLink& link, ToolIdentity& identity, TToolSettings& settings) {
   ToolReadResult r;
   if (link.Comm1() != nullptr) link.Comm1()->DiscardInput();
 
@@ -49,6 +52,9 @@ ToolReadResult ReadToolInformation(DeviceLink& link, ToolIdentity& identity,
     // A later save whose serial-number text is not a number writes the tool's number back.
     settings.SerialNumber = r.serialNumber;
   }
+  qCDebug(lcTool) << "tool read: identity" << r.identityAnswered << "device type" << Qt::hex
+                  << identity.DeviceType << "information block" << r.infoBlockAnswered
+                  << "settings record" << r.settingsAnswered;
   return r;
 }
 

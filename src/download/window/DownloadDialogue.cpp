@@ -74,7 +74,7 @@ TDownloadDlg::TDownloadDlg(QWidget* Owner) : QDialog(Owner) {
                                  QStringLiteral("Redundant 2"), QStringLiteral("Redundant 3")},
                                 2, this);
   rgJobVersion->setGeometry(7, 197, 255, 50);
-  rgJobVersion->SetItemIndex(0);
+  rgJobVersion->setCurrentIndex(0);
 
   connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
@@ -89,7 +89,7 @@ void TDownloadDlg::FormCreate() {
   CancelBtn->move(CancelBtn->x(), kButtonTop);
   OKBtn->move(OKBtn->x(), kButtonTop);
   rgJobVersion->hide();
-  rgJobVersion->SetItemIndex(0);
+  rgJobVersion->setCurrentIndex(0);
 }
 
 void TDownloadDlg::SetSerialNumber(const QString& S) {
@@ -105,7 +105,7 @@ void TDownloadDlg::AddJob(const QString& Line) {
 }
 
 int TDownloadDlg::GetSelection(int& Version) const {
-  Version = rgJobVersion->ItemIndex();
+  Version = rgJobVersion->currentIndex();
   const QList<QListWidgetItem*> selected = lstJobs->selectedItems();
   return selected.isEmpty() ? -1 : lstJobs->row(selected.front());
 }

@@ -94,9 +94,9 @@ void TForm1::ScanJobDirectory(bool ShowDialog) {
   JobScanResult scan;
   {
     auto waiting = std::make_unique<TWaitingInformationForm>(this);
-    waiting->ShowMessage(QString::fromLatin1(kScanWaitingText));
+    waiting->showMessage(QString::fromLatin1(kScanWaitingText));
     LinkFlashReader reader(Link);
-    scan = downsight::ScanJobDirectory(reader, Identity.SectorCount, Identity.DeviceType);
+    scan = WalkJobDirectory(reader, Identity.SectorCount, Identity.DeviceType);
   }
   JobTable = scan.table;
   if (scan.status == ScanStatus::BitmapReadFailed) {
@@ -172,8 +172,8 @@ bool TForm1::DownloadJob(int32_t JobIndex) {
   LinkFlashReader reader(Link);
   const PolynomialCalibration calibration(*Calibrator);
   const DownloadOutcome outcome =
-      downsight::DownloadJob(reader, setup, calibration, Downloaded, onBlock,
-                             FileName8(RecordFileName), header, units, hooks);
+      DownloadJobToFile(reader, setup, calibration, Downloaded, onBlock, FileName8(RecordFileName),
+                        header, units, hooks);
   progress.reset();
   if (setup.coefficientsLoaded) MoveJobSeriesIntoGraphs(Downloaded.series, SeriesPress, SeriesTemp);
 

@@ -200,7 +200,7 @@ bool ConfirmPowerLevel(TForm1& f) {
 
 void TForm1::ReadToolInformation() {
   ClearReadControls(*this);
-  const ToolReadResult read = downsight::ReadToolInformation(Link, Identity, ToolSettings);
+  const ToolReadResult read = ReadToolRecords(Link, Identity, ToolSettings);
   IdentityAnswered = read.identityAnswered;
   SettingsRecordKnown = read.settingsDecoded;
   ConfigureRadioControls(Identity.DeviceType == kDeviceZigBee24,

@@ -22,6 +22,7 @@ void FormTest::TearDown() {
   form.reset();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QDir::setCurrent(previousDirectory);
+  qunsetenv("DOWNSIGHT_PORTS");
 }
 
 void FormTest::WriteSettings(const QByteArray& bytes) {

@@ -13,8 +13,8 @@
 #include <memory>
 
 #include "MockSerialPort.h"
+#include "ScriptedPrompts.h"
 #include "app/MainForm.h"
-#include "app/ScriptedPrompts.h"
 
 namespace downsight::test {
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -132,6 +133,12 @@ TEST_F(FormTest, StoredSpanishBarFahrenheitAndFullView) {
 }
 
 TEST_F(FormTest, PortSearchRunsUnlessTheFirstArgumentIsExactlySlashM) {
+  // One listed device that does not open: each search tries it once.
+  QFile device(QStringLiteral("ttyTool"));
+  ASSERT_TRUE(device.open(QIODevice::WriteOnly));
+  device.close();
+  qputenv("DOWNSIGHT_PORTS", QDir::current().absoluteFilePath(device.fileName()).toUtf8());
+  port.OpenResult = false;
   const struct {
     QStringList arguments;
     int searches;
@@ -145,8 +152,10 @@ TEST_F(FormTest, PortSearchRunsUnlessTheFirstArgumentIsExactlySlashM) {
       {{QStringLiteral("/m ")}, 1},
   };
   for (const auto& c : cases) {
-    TForm1& f = Start(c.arguments);
-    EXPECT_EQ(f.PortSearchCount, c.searches) << c.arguments.join(QLatin1Char(',')).toStdString();
+    port.OpenAttempts.clear();
+    Start(c.arguments);
+    EXPECT_EQ(port.OpenAttempts.size(), static_cast<size_t>(c.searches))
+        << c.arguments.join(QLatin1Char(',')).toStdString();
     form.reset();
   }
 }

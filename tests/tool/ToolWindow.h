@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "MockSerialPort.h"
+#include "ScriptedPrompts.h"
 #include "SimSerialPort.h"
 #include "ToolSimInfo.h"
 #include "VirtualLinkEnvironment.h"
 #include "VirtualTool.h"
 #include "app/MainForm.h"
-#include "app/ScriptedPrompts.h"
 
 namespace downsight::test {
 

@@ -17,8 +17,8 @@ inline std::string ToTool8(const QString& text) {
   return text.toLatin1().toStdString();
 }
 
-// The core's UTF-8 texts (log lines, typed answers) and back.
-inline std::string Utf8(const QString& text) {
+// Texts the core keeps in UTF-8: job lines, proposed file names, the record file's header texts.
+inline std::string ToUtf8(const QString& text) {
   return text.toUtf8().toStdString();
 }
 

@@ -90,7 +90,7 @@ ListingResult ListJobsToLog(FlashReader& reader, int32_t sectorCount, uint32_t d
         result.end = ListingEnd::Stopped;
         return result;
       }
-      uint8_t header[kJobLineSize];
+      uint8_t header[kLineSize];
       // A lost header read must not make a job's start look like a further block of the job
       // before: it is read again, and a header that does not come ends the listing.
       if (!ReadFlashLineWithTries(reader, s, b, 0, 0, header)) {
@@ -209,7 +209,7 @@ UtilitiesJobResult DownloadCountsJob(FlashReader& reader, const UtilitiesJobSetu
   CountsRecordFile file;
   CountsDecodeState state;
   auto points = std::make_unique<CountsBlockPoints>();
-  std::array<uint8_t, kJobBlockSize> block{};
+  std::array<uint8_t, kBlockSize> block{};
 
   // Every end closes the file; an end after the job's lines shows the final count.
   auto finish = [&](UtilitiesJobEnd end) {
@@ -270,7 +270,7 @@ UtilitiesJobResult DownloadCountsJob(FlashReader& reader, const UtilitiesJobSetu
       if (!file.IsOpen()) {
         // Searching for the job's start: the header line alone, read again while it does not
         // come, so that a lost reply never passes over the job's start.
-        uint8_t header[kJobLineSize];
+        uint8_t header[kLineSize];
         if (!ReadFlashLineWithTries(reader, s, b, 0, 0, header)) {
           if (reader.StopRequested()) return stopped();
           log.AddLine(kLogCommunicationsError);
@@ -294,7 +294,7 @@ UtilitiesJobResult DownloadCountsJob(FlashReader& reader, const UtilitiesJobSetu
           if (stop) return stopped();
           return finish(UtilitiesJobEnd::BlockReadFailed);
         }
-        std::memcpy(block.data(), data, kJobBlockSize);
+        std::memcpy(block.data(), data, kBlockSize);
         log.AddLine(FileListLine(setup.jobNumber, start->logName));
         log.AddLine(SamplesLine(0));
         state.StartJob();
@@ -305,7 +305,7 @@ UtilitiesJobResult DownloadCountsJob(FlashReader& reader, const UtilitiesJobSetu
         if (stop) return stopped();
         return finish(UtilitiesJobEnd::BlockReadFailed);
       }
-      std::memcpy(block.data(), data, kJobBlockSize);
+      std::memcpy(block.data(), data, kBlockSize);
       const BlockHeaderKind kind = ClassifyBlockHeader(block.data(), setup.deviceType);
       if (kind == BlockHeaderKind::JobStart || kind == BlockHeaderKind::Erased) {
         return finishWithCount();

@@ -29,7 +29,7 @@ constexpr const char* kPrintCaption = "Print";
 ReadoutSeparators UserSeparators() {
   ReadoutSeparators s;
   s.decimal = UserDecimalSeparator();
-  s.thousands = Utf8(QLocale().groupSeparator());
+  s.thousands = ToUtf8(QLocale().groupSeparator());
   return s;
 }
 
@@ -83,7 +83,7 @@ void TForm1::Chart1MouseDown(const QPoint& position) {
     time = locale.toString(QTime(parts.hour, parts.minute, parts.second, parts.millisecond),
                            UserLongTimeFormat());
   }
-  LabelGraphSample->setText(FromUtf8(ReadoutText(Utf8(date), Utf8(time), sample,
+  LabelGraphSample->setText(FromUtf8(ReadoutText(ToUtf8(date), ToUtf8(time), sample,
                                                  PressureUnitCode, TemperatureIsCelsius,
                                                  UserSeparators())));
   LabelGraphSample->adjustSize();

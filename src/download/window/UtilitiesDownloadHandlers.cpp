@@ -150,10 +150,10 @@ void TForm1::DownloadJobByNumber() {
     Link.StopRequested = 1;
     return;
   }
-  const std::optional<int32_t> index = ParseJobNumber(Utf8(*answer), UtilitiesJobsListed);
+  const std::optional<int32_t> index = ParseJobNumber(ToUtf8(*answer), UtilitiesJobsListed);
   if (!index) {
     prompts().Message(MessageKind::Warning, caption,
-                      FromUtf8(JobNumberOutOfRangeText(Utf8(*answer), UtilitiesJobsListed)));
+                      FromUtf8(JobNumberOutOfRangeText(ToUtf8(*answer), UtilitiesJobsListed)));
     return;
   }
   SeriesPress->data()->clear();
@@ -201,11 +201,11 @@ void TForm1::DownloadJobByNumber() {
     }
     CountsJobStart start;
     start.path = FileName8(*chosen);
-    start.logName = Utf8(*chosen);
+    start.logName = ToUtf8(*chosen);
     start.header.JobStartTime = Downloaded.JobStartTime;
-    start.header.fileName = Utf8(*chosen);
-    start.header.serialNumber = Utf8(EditSN->text());
-    start.header.calibrationDate = Utf8(EditCalDate->text());
+    start.header.fileName = ToUtf8(*chosen);
+    start.header.serialNumber = ToUtf8(EditSN->text());
+    start.header.calibrationDate = ToUtf8(EditCalDate->text());
     start.header.timeSeparator = UserTimeSeparator();
     return start;
   };

@@ -27,7 +27,6 @@ void ReadToolBySerialButton(TForm1& form) {
 }  // namespace
 
 bool TForm1::FindToolPort() {
-  ++PortSearchCount;
   SerialPort* const port = Link.Comm1();
   // A port left open by an earlier search is shut first; the receive handler ignores it meanwhile.
   if (port != nullptr && port->IsOpen()) {
@@ -57,7 +56,7 @@ bool TForm1::FindToolPort() {
     port->Close();
   }
   Link.PortNumber = 0;
-  const std::string message = PortNotFoundMessage(RadioGroupLanguage->ItemIndex());
+  const std::string message = PortNotFoundMessage(RadioGroupLanguage->currentIndex());
   if (!message.empty()) {
     NormalCursorScope cursor;
     prompts().Message(MessageKind::Plain, QString(), FromTool8(message));

@@ -63,7 +63,7 @@ std::string SamplesLine(int32_t samples) {
   return kSamplesLinePrefix + std::to_string(samples);
 }
 
-ListingResult ListJobsToLog(FlashReader& reader, int32_t sectorCount, uint32_t deviceType,
+ListingResult WriteJobListing(FlashReader& reader, int32_t sectorCount, uint32_t deviceType,
                             DownloadLog& log, JobTable& table) {
   ListingResult result;
   table.Reset();

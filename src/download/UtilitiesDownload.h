@@ -62,7 +62,7 @@ struct ListingResult {
 // Clears the stop request, rebuilds `table` (row k: the start block of job k + 1; the row after
 // the last job: the end row once the listing finished) and writes the listing to the log. Blocks
 // before the first job start are not shown. Header and bitmap lines are read up to six times.
-ListingResult ListJobsToLog(FlashReader& reader, int32_t sectorCount, uint32_t deviceType,
+ListingResult WriteJobListing(FlashReader& reader, int32_t sectorCount, uint32_t deviceType,
                             DownloadLog& log, JobTable& table);
 
 // The job index (from 0) of a typed job number among `jobs` listed jobs: a whole decimal number

@@ -73,7 +73,7 @@ TEST(UtilitiesListing, JobsWithTheirRoomThenFinished) {
   MemoryFlashReader reader(flash);
   VectorLog log;
   JobTable table;
-  const ListingResult r = ListJobsToLog(reader, 2, 0, log, table);
+  const ListingResult r = WriteJobListing(reader, 2, 0, log, table);
   EXPECT_EQ(r.end, ListingEnd::Finished);
   EXPECT_EQ(r.jobs, 3);
   EXPECT_EQ(log.lines, ListingOf({" 1." + Blanks(18) + "1023", " 2." + Blanks(18) + "3069",
@@ -96,7 +96,7 @@ TEST(UtilitiesListing, FullMemoryEndsAfterTheLastBlock) {
   MemoryFlashReader reader(flash);
   VectorLog log;
   JobTable table;
-  EXPECT_EQ(ListJobsToLog(reader, 2, 0, log, table).jobs, 1);
+  EXPECT_EQ(WriteJobListing(reader, 2, 0, log, table).jobs, 1);
   const int blocks = 251 + 255;
   EXPECT_EQ(log.lines, ListingOf({" 1." + Blanks(18) + std::to_string(blocks * 1023)},
                                  "Finished - 1 files found"));
@@ -109,7 +109,7 @@ TEST(UtilitiesListing, BlocksBeforeTheFirstJobAreNotShown) {
   MemoryFlashReader reader(flash);
   VectorLog log;
   JobTable table;
-  EXPECT_EQ(ListJobsToLog(reader, 2, 0, log, table).jobs, 2);
+  EXPECT_EQ(WriteJobListing(reader, 2, 0, log, table).jobs, 2);
   EXPECT_EQ(log.lines, ListingOf({" 1." + Blanks(18) + "3069", " 2." + Blanks(18) + "2046"},
                                  "Finished - 2 files found"));
 }
@@ -122,7 +122,7 @@ TEST(UtilitiesListing, LostHeaderRepliesAreReadAgain) {
   reader.failingBitmapReads[0] = 5;
   VectorLog log;
   JobTable table;
-  EXPECT_EQ(ListJobsToLog(reader, 2, 0, log, table).jobs, 3);
+  EXPECT_EQ(WriteJobListing(reader, 2, 0, log, table).jobs, 3);
   EXPECT_EQ(log.lines.back(), "Finished - 3 files found");
   EXPECT_EQ(table[1], (JobTableRow{0, 5}));
 }
@@ -148,7 +148,7 @@ TEST(UtilitiesListing, PersistentFailuresEndTheListing) {
     }
     VectorLog log;
     JobTable table;
-    const ListingResult r = ListJobsToLog(reader, 2, 0, log, table);
+    const ListingResult r = WriteJobListing(reader, 2, 0, log, table);
     EXPECT_EQ(r.end, c.end);
     EXPECT_EQ(log.lines, c.lines);
     EXPECT_EQ(reader.lineReads, c.bitmap ? 6 : 1 + 1 + 6);
@@ -169,7 +169,7 @@ TEST(UtilitiesListing, StopEndsItWithoutAFinishedLine) {
       return r;
     }
   } stopping(flash);
-  EXPECT_EQ(ListJobsToLog(stopping, 2, 0, log, table).end, ListingEnd::Stopped);
+  EXPECT_EQ(WriteJobListing(stopping, 2, 0, log, table).end, ListingEnd::Stopped);
   EXPECT_EQ(log.lines, ListingOf({" 1." + Blanks(18) + "1023", " 2." + Blanks(18) + "1023"}, ""));
 }
 

@@ -136,7 +136,7 @@ void TForm1::ListJobsToLog() {
   WaitCursorScope cursor;
   LinkFlashReader reader(Link);
   PlainTextLog log(RichEdit1);
-  const ListingResult listing = downsight::ListJobsToLog(reader, Identity.SectorCount,
+  const ListingResult listing = WriteJobListing(reader, Identity.SectorCount,
                                                          Identity.DeviceType, log, JobTable);
   UtilitiesJobsListed = listing.jobs;
 }

@@ -18,7 +18,7 @@ bool BadBlockBitmap::Usable(int block) const {
 
 bool ReadBadBlockBitmap(FlashReader& reader, int sector, BadBlockBitmap& bitmap) {
   uint8_t line[kJobLineSize] = {};
-  const bool answered = reader.ReadFlashLine(0, 0, 0, sector + 1, line);
+  const bool answered = ReadFlashLineWithTries(reader, 0, 0, 0, sector + 1, line);
   bitmap = BadBlockBitmap::FromLine(line);
   return answered;
 }
@@ -79,9 +79,12 @@ JobScanResult ScanJobDirectory(FlashReader& reader, int32_t sectorCount, uint32_
     for (int b = 0; b <= kLastDataBlock; ++b) {
       if (!IsUsableDataBlock(bitmap, s, b)) continue;
       uint8_t header[kJobLineSize] = {};
-      if (!reader.ReadFlashLine(s, b, 0, 0, header)) {
-        std::fill(header, header + kJobLineSize, 0);
-        ++result.unansweredHeaders;
+      if (!ReadFlashLineWithTries(reader, s, b, 0, 0, header)) {
+        result.status = ScanStatus::HeaderReadFailed;
+        result.failedSector = s;
+        result.failedBlock = b;
+        result.jobLines.clear();
+        return result;
       }
       const BlockHeaderKind kind = ClassifyBlockHeader(header, deviceType);
       if (kind == BlockHeaderKind::JobStart) {
@@ -102,6 +105,19 @@ JobScanResult ScanJobDirectory(FlashReader& reader, int32_t sectorCount, uint32_
   table[result.jobs] = JobTableRow{sectors - 1, kEndOfMemoryBlock};
   result.reachedEndOfMemory = true;
   return result;
+}
+
+std::string ScanFailedText(const JobScanResult& scan) {
+  switch (scan.status) {
+    case ScanStatus::BitmapReadFailed:
+      return kScanFailedMessage;
+    case ScanStatus::HeaderReadFailed:
+      return "Read tool block header failed at sector " + std::to_string(scan.failedSector) +
+             ", block " + std::to_string(scan.failedBlock) + ". Download data aborted!";
+    case ScanStatus::Complete:
+      break;
+  }
+  return "";
 }
 
 }  // namespace downsight

@@ -1,0 +1,14 @@
+#include "download/FlashReader.h"
+
+namespace downsight {
+
+bool ReadFlashLineWithTries(FlashReader& reader, int sector, int block, int page, int line,
+                            uint8_t* out) {
+  for (int reads = 1; reads <= kMaxBlockReads; ++reads) {
+    if (reader.ReadFlashLine(sector, block, page, line, out)) return true;
+    if (!reader.PortOpen()) break;
+  }
+  return false;
+}
+
+}  // namespace downsight

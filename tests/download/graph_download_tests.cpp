@@ -194,6 +194,34 @@ TEST_F(GraphDownload, CorruptBlockReadOnceIsReadAgain) {
   ExpectUsable();
 }
 
+// The calibration data's block is read up to six times, as a data block: five corrupt replies
+// change nothing; six end the download with the header lines only and the download error.
+TEST_F(GraphDownload, CalibrationBlockReadAgain) {
+  const sim::JobSpec job = GeneratedJob(1500);
+  for (const int corrupt : {1, 5, 6}) {
+    TForm1& f = Start({job});
+    tool->AddFault(BlockFault(sim::FaultKind::CorruptByte, kCalibrationRead, corrupt));
+    const QString file = Path(QStringLiteral("calibration%1.rec").arg(corrupt));
+    AnswerDownload(0, file);
+    f.ButtonDownload->click();
+
+    const std::vector<std::string> written = RecordLines(file);
+    if (corrupt < 6) {
+      EXPECT_EQ(tool->CommandCount(CmdReadBlock), static_cast<uint64_t>(corrupt) + 1 + 2);
+      ASSERT_EQ(written.size(), kHeaderLines + 1500) << corrupt;
+      ExpectSampleLines(written, kHeaderLines, job, 0, 1500);
+      EXPECT_TRUE(Messages().empty()) << corrupt;
+      EXPECT_TRUE(f.RichEdit1->toPlainText().isEmpty());
+    } else {
+      EXPECT_EQ(tool->CommandCount(CmdReadBlock), 6u);
+      EXPECT_EQ(written, Header());
+      EXPECT_EQ(Messages(), std::vector<QString>{QString::fromLatin1(kDownloadFailed)});
+      EXPECT_EQ(f.RichEdit1->toPlainText(), QStringLiteral("communications error"));
+    }
+    ExpectUsable();
+  }
+}
+
 TEST_F(GraphDownload, StopWritesTheSamplesSoFarWithoutAMessage) {
   struct Case {
     uint64_t stopAtRead;  // the stop comes while this block read is under way

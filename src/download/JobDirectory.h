@@ -82,7 +82,7 @@ struct JobScanResult {
 // erased block or the end of memory. Blocks before the first job start are dropped. A bitmap or
 // header line that gets no answer in all its tries ends the walk with nothing listed: a header
 // taken as zeros would turn a job's start into a further block of the job before it.
-JobScanResult ScanJobDirectory(FlashReader& reader, int32_t sectorCount, uint32_t deviceType);
+JobScanResult WalkJobDirectory(FlashReader& reader, int32_t sectorCount, uint32_t deviceType);
 
 // The message of a failed scan ("" for a complete one), shown with kScanFailedCaption.
 std::string ScanFailedText(const JobScanResult& scan);

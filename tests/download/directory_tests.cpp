@@ -59,10 +59,10 @@ TEST(JobTable, GrowKeepsRowsAndAddsAnUnfilledRow) {
   EXPECT_EQ(TotalBlocks({0, 4}, {1, 10}), 255 + 6);
 }
 
-TEST(ScanJobDirectory, ErasedMemoryListsNothing) {
+TEST(WalkJobDirectory, ErasedMemoryListsNothing) {
   auto flash = test::BlankMemory(2);
   MemoryFlashReader reader(flash);
-  const JobScanResult r = ScanJobDirectory(reader, 2, kXBee);
+  const JobScanResult r = WalkJobDirectory(reader, 2, kXBee);
   EXPECT_EQ(r.status, ScanStatus::Complete);
   EXPECT_TRUE(r.jobLines.empty());
   EXPECT_EQ(r.table.JobTableCount(), 1);
@@ -71,7 +71,7 @@ TEST(ScanJobDirectory, ErasedMemoryListsNothing) {
   EXPECT_EQ(reader.lineReads, 2);  // one bitmap, one header: the walk ends at the erased block
 }
 
-TEST(ScanJobDirectory, ThreeJobsThenErasedWithBadBlocksNotCounted) {
+TEST(WalkJobDirectory, ThreeJobsThenErasedWithBadBlocksNotCounted) {
   auto flash = test::BlankMemory(2, {{0, 6}, {0, 9}});
   Put(flash, 0, 4, kStartHeader);
   Put(flash, 0, 5, kContinuationHeader);
@@ -80,7 +80,7 @@ TEST(ScanJobDirectory, ThreeJobsThenErasedWithBadBlocksNotCounted) {
   Put(flash, 0, 10, kStartHeader);     // 9 is bad
   Put(flash, 0, 11, {0x12, 0, 0, 0});  // a damaged header is a further block
   MemoryFlashReader reader(flash);
-  const JobScanResult r = ScanJobDirectory(reader, 2, kXBee);
+  const JobScanResult r = WalkJobDirectory(reader, 2, kXBee);
   EXPECT_EQ(r.jobLines, (std::vector<std::string>{"Job  1. 3069 Samples", "Job  2. 1023 Samples",
                                                   "Job  3. 2046 Samples"}));
   EXPECT_EQ(JobTotalText(static_cast<int32_t>(r.jobLines.size())), "Total 3 Jobs");
@@ -93,7 +93,7 @@ TEST(ScanJobDirectory, ThreeJobsThenErasedWithBadBlocksNotCounted) {
   EXPECT_FALSE(r.reachedEndOfMemory);
 }
 
-TEST(ScanJobDirectory, FullMemoryEndsAtTheLastSectorsBlock255) {
+TEST(WalkJobDirectory, FullMemoryEndsAtTheLastSectorsBlock255) {
   for (bool lastBlockBad : {false, true}) {
     auto flash = test::BlankMemory(2);
     if (lastBlockBad) sim::SetBlockUsable(flash, 1, 254, false);
@@ -102,7 +102,7 @@ TEST(ScanJobDirectory, FullMemoryEndsAtTheLastSectorsBlock255) {
     Put(flash, 0, 4, kStartHeader);
     Put(flash, 1, 250, kStartHeader);
     MemoryFlashReader reader(flash);
-    const JobScanResult r = ScanJobDirectory(reader, 2, kXBee);
+    const JobScanResult r = WalkJobDirectory(reader, 2, kXBee);
     ASSERT_EQ(r.jobLines.size(), 2u);
     EXPECT_EQ(r.jobLines[0], JobLineText(1, 251 + 250));
     EXPECT_EQ(r.jobLines[1], JobLineText(2, lastBlockBad ? 4 : 5));
@@ -111,28 +111,28 @@ TEST(ScanJobDirectory, FullMemoryEndsAtTheLastSectorsBlock255) {
   }
 }
 
-TEST(ScanJobDirectory, JobStartInTheLastBlockOfMemory) {
+TEST(WalkJobDirectory, JobStartInTheLastBlockOfMemory) {
   auto flash = test::BlankMemory(2);
   for (int s = 0; s < 2; ++s)
     for (int b = s == 0 ? 4 : 0; b <= 254; ++b) Put(flash, s, b, kContinuationHeader);
   Put(flash, 0, 4, kStartHeader);
   Put(flash, 1, 254, kStartHeader);
   MemoryFlashReader reader(flash);
-  const JobScanResult r = ScanJobDirectory(reader, 2, kXBee);
+  const JobScanResult r = WalkJobDirectory(reader, 2, kXBee);
   ASSERT_EQ(r.jobLines.size(), 2u);
   EXPECT_EQ(r.jobLines[1], "Job  2. 1023 Samples");
   EXPECT_EQ(r.table[1], (JobTableRow{1, 254}));
   EXPECT_EQ(r.table[2], (JobTableRow{1, 255}));
 }
 
-TEST(ScanJobDirectory, LoRaStartHeaderWithAStartTime) {
+TEST(WalkJobDirectory, LoRaStartHeaderWithAStartTime) {
   auto flash = test::BlankMemory(2);
   Put(flash, 0, 4, kStartHeader);
   Put(flash, 0, 5, {0x37, 0, 0, 0, 0x5F, 0x3A, 0x10, 0x00});
   MemoryFlashReader lora(flash);
-  EXPECT_EQ(ScanJobDirectory(lora, 2, kDeviceLoRa900).jobLines.size(), 2u);
+  EXPECT_EQ(WalkJobDirectory(lora, 2, kDeviceLoRa900).jobLines.size(), 2u);
   MemoryFlashReader other(flash);
-  const JobScanResult r = ScanJobDirectory(other, 2, kXBee);
+  const JobScanResult r = WalkJobDirectory(other, 2, kXBee);
   EXPECT_EQ(r.jobLines, std::vector<std::string>{"Job  1. 2046 Samples"});
 }
 
@@ -150,7 +150,7 @@ sim::FlashImage ThreeJobs() {
 
 // An unanswered or corrupt line read is read again at once, up to six reads in all, as a block;
 // the directory comes out as if every read had been answered.
-TEST(ScanJobDirectory, UnansweredLineReadsAreReadAgain) {
+TEST(WalkJobDirectory, UnansweredLineReadsAreReadAgain) {
   const std::vector<std::string> lines = {"Job  1. 3069 Samples", "Job  2. 2046 Samples",
                                           "Job  3. 1023 Samples"};
   struct Case {
@@ -165,7 +165,7 @@ TEST(ScanJobDirectory, UnansweredLineReadsAreReadAgain) {
     const test::Address failing =
         c.bitmapSector >= 0 ? test::Address{c.bitmapSector, -1} : c.header;
     (c.bitmapSector >= 0 ? reader.failingBitmapReads : reader.failingHeaderReads)[failing] = 5;
-    const JobScanResult r = ScanJobDirectory(reader, 2, kXBee);
+    const JobScanResult r = WalkJobDirectory(reader, 2, kXBee);
     EXPECT_EQ(r.status, ScanStatus::Complete) << c.what;
     EXPECT_EQ(r.jobLines, lines) << c.what;
     EXPECT_EQ(r.table.JobTableCount(), 4) << c.what;
@@ -177,13 +177,13 @@ TEST(ScanJobDirectory, UnansweredLineReadsAreReadAgain) {
 }
 
 // Six unanswered reads of one header line: the scan fails and names the block; nothing is listed.
-TEST(ScanJobDirectory, HeaderUnansweredSixTimesFailsTheScan) {
+TEST(WalkJobDirectory, HeaderUnansweredSixTimesFailsTheScan) {
   for (const test::Address& header :
        {test::Address{0, 4}, test::Address{0, 7}, test::Address{0, 10}}) {
     auto flash = ThreeJobs();
     MemoryFlashReader reader(flash);
     reader.failingHeaderReads[header] = MemoryFlashReader::kEveryRead;
-    const JobScanResult r = ScanJobDirectory(reader, 2, kXBee);
+    const JobScanResult r = WalkJobDirectory(reader, 2, kXBee);
     EXPECT_EQ(r.status, ScanStatus::HeaderReadFailed);
     EXPECT_EQ(r.failedSector, header.first);
     EXPECT_EQ(r.failedBlock, header.second);
@@ -197,14 +197,14 @@ TEST(ScanJobDirectory, HeaderUnansweredSixTimesFailsTheScan) {
   }
 }
 
-TEST(ScanJobDirectory, FailedBitmapReadListsNothing) {
+TEST(WalkJobDirectory, FailedBitmapReadListsNothing) {
   auto flash = test::BlankMemory(2);
   for (int b = 4; b <= 254; ++b) Put(flash, 0, b, kContinuationHeader);
   Put(flash, 0, 4, kStartHeader);
   Put(flash, 0, 100, kStartHeader);
   MemoryFlashReader reader(flash);
   reader.failingBitmapReads[{1, -1}] = MemoryFlashReader::kEveryRead;
-  const JobScanResult r = ScanJobDirectory(reader, 2, kXBee);
+  const JobScanResult r = WalkJobDirectory(reader, 2, kXBee);
   EXPECT_EQ(r.status, ScanStatus::BitmapReadFailed);
   EXPECT_EQ(r.failedSector, 1);
   EXPECT_EQ((reader.lineReadsOf[{1, -1}]), 6);
@@ -214,19 +214,19 @@ TEST(ScanJobDirectory, FailedBitmapReadListsNothing) {
 }
 
 // The port gone: the first unanswered read is the last one.
-TEST(ScanJobDirectory, ClosedPortIsNotReadAgain) {
+TEST(WalkJobDirectory, ClosedPortIsNotReadAgain) {
   auto flash = ThreeJobs();
   MemoryFlashReader reader(flash);
   reader.portOpen = false;
   reader.failingBitmapReads[{0, -1}] = MemoryFlashReader::kEveryRead;
-  EXPECT_EQ(ScanJobDirectory(reader, 2, kXBee).status, ScanStatus::BitmapReadFailed);
+  EXPECT_EQ(WalkJobDirectory(reader, 2, kXBee).status, ScanStatus::BitmapReadFailed);
   EXPECT_EQ(reader.lineReads, 1);
 }
 
-TEST(ScanJobDirectory, NoSectorsReadsNothing) {
+TEST(WalkJobDirectory, NoSectorsReadsNothing) {
   auto flash = test::BlankMemory(2);
   MemoryFlashReader reader(flash);
-  const JobScanResult r = ScanJobDirectory(reader, 0, kXBee);
+  const JobScanResult r = WalkJobDirectory(reader, 0, kXBee);
   EXPECT_EQ(reader.lineReads, 0);
   EXPECT_EQ(r.LastJobIndex(), -1);
 }

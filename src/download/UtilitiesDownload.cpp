@@ -75,7 +75,7 @@ ListingResult WriteJobListing(FlashReader& reader, int32_t sectorCount, uint32_t
   const int32_t sectors = std::clamp<int32_t>(sectorCount, 0, kMaxSectorCount);
   for (int32_t s = 0; s < sectors; ++s) {
     BadBlockBitmap bitmap;
-    if (!ReadBadBlockBitmap(reader, s, bitmap, kMaxBlockReads)) {
+    if (!ReadBadBlockBitmap(reader, s, bitmap)) {
       if (reader.StopRequested()) {
         result.end = ListingEnd::Stopped;
         return result;
@@ -254,7 +254,7 @@ UtilitiesJobResult DownloadCountsJob(FlashReader& reader, const UtilitiesJobSetu
   if (setup.start.sector < 0 || setup.start.block < 0) return finish(UtilitiesJobEnd::Finished);
   for (int32_t s = setup.start.sector; s < sectors; ++s) {
     BadBlockBitmap bitmap;
-    if (!ReadBadBlockBitmap(reader, s, bitmap, kMaxBlockReads)) {
+    if (!ReadBadBlockBitmap(reader, s, bitmap)) {
       if (reader.StopRequested()) return stopped();
       log.AddLine(kLogCommunicationsError);
       return finish(UtilitiesJobEnd::BitmapReadFailed);

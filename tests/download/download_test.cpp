@@ -313,8 +313,17 @@ TEST(DownloadJobBlocks, AcrossSectorsUpToTheEndOfMemory) {
     EXPECT_EQ(sectorStarts, 2);
   }
   {
+    // Lost bitmap replies are read again, as the scan reads them.
     MemoryFlashReader reader(flash);
-    reader.failBitmapOfSector = {1};
+    reader.failingBitmapReads = {{{1, -1}, 5}};
+    const WalkRun run = Walk(reader, setup);
+    EXPECT_TRUE(run.result.Ok);
+    EXPECT_EQ(run.job.series.size(), 260u);
+    EXPECT_EQ((reader.lineReadsOf[{1, -1}]), 6);
+  }
+  {
+    MemoryFlashReader reader(flash);
+    reader.failingBitmapReads = {{{1, -1}, MemoryFlashReader::kEveryRead}};
     const WalkRun run = Walk(reader, setup);
     EXPECT_EQ(run.result.end, DownloadEnd::BitmapReadFailed);
     EXPECT_FALSE(run.result.Ok);

@@ -119,7 +119,7 @@ TEST(UtilitiesListing, LostHeaderRepliesAreReadAgain) {
   sim::FlashImage flash = ThreeJobs();
   MemoryFlashReader reader(flash);
   reader.failingHeaderReads[{0, 5}] = 5;
-  reader.failingBitmapReads[0] = 5;
+  reader.failingBitmapReads[{0, -1}] = 5;
   VectorLog log;
   JobTable table;
   EXPECT_EQ(WriteJobListing(reader, 2, 0, log, table).jobs, 3);
@@ -142,7 +142,7 @@ TEST(UtilitiesListing, PersistentFailuresEndTheListing) {
     sim::FlashImage flash = ThreeJobs();
     MemoryFlashReader reader(flash);
     if (c.bitmap) {
-      reader.failingBitmapReads[0] = 6;
+      reader.failingBitmapReads[{0, -1}] = 6;
     } else {
       reader.failingHeaderReads[{0, 5}] = 6;
     }

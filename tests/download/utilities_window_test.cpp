@@ -379,7 +379,7 @@ TEST_F(UtilitiesDownload, NoneSerialAndFailedCalibrationLoad) {
   }
   {
     TForm1& f = StartThree();
-    tool->AddFault(ToolFault(sim::FaultKind::NoReply, CmdReadBlock, 1, 1));
+    tool->AddFault(ToolFault(sim::FaultKind::NoReply, CmdReadBlock, 1, 0));  // every read
     f.RichEdit1->setPlainText(QStringLiteral("kept"));
     f.ButtonDownloadJob->click();
     // No listing and no prompt: the load's own line stays.

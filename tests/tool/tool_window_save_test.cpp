@@ -363,9 +363,10 @@ TEST_F(ToolWindowTest, BatteryReadAndSetOnBothPages) {
   EXPECT_EQ(tool.CommandCount(kCodeBatterySet), 1u);
   EXPECT_EQ(tool.Battery().TotalCapacity, 1250);
 
-  // A tool that does not answer shows zeros, not blanks.
+  // A tool that does not answer any of the three tries shows zeros, not blanks.
   sim::FaultSpec silent;
   silent.code = kCodeBatteryRead;
+  silent.times = 3;
   tool.AddFault(silent);
   Click("ButtonBatteryRead");
   ExpectShown({{"EditBatteryTotal", "0.00"},

@@ -72,10 +72,10 @@ void TForm1::ScanJobDirectory(bool ShowDialog) {
     scan = WalkJobDirectory(reader, Identity.SectorCount, Identity.DeviceType);
   }
   JobTable = scan.table;
-  if (scan.status == ScanStatus::BitmapReadFailed) {
+  if (scan.status != ScanStatus::Complete) {
     NormalCursorScope cursor;
     prompts().Message(MessageKind::Error, QString::fromLatin1(kScanFailedCaption),
-                      QString::fromLatin1(kScanFailedMessage));
+                      FromUtf8(ScanFailedText(scan)));
     return;
   }
   if (!ShowDialog) {

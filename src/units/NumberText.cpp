@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace downsight {
@@ -11,17 +12,28 @@ namespace {
 constexpr int kMaxDecimals = 30;
 // Below this a scaled value is a whole number that a double holds exactly.
 constexpr double kExactIntegerLimit = 4503599627370496.0;  // 2^52
+// Eight units in the last place of a double, relative to its size.
+constexpr double kHalfwayMargin = 8.0 / kExactIntegerLimit;
+
+// Powers of ten up to 10^22 are exact doubles.
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kExactPowers = 23;
 
 double PowerOfTen(int n) {
-  double p = 1.0;
-  for (int i = 0; i < n; ++i) p *= 10.0;
+  if (n < kExactPowers) return kPowersOfTen[n];
+  double p = kPowersOfTen[kExactPowers - 1];
+  for (int i = kExactPowers - 1; i < n; ++i) p *= 10.0;
   return p;
 }
 
 // Digits before the decimal point of a >= 1.
 int IntegerDigits(double a) {
   int digits = 1;
-  double limit = 10.0;
+  while (digits < kExactPowers && a >= kPowersOfTen[digits]) ++digits;
+  if (digits < kExactPowers) return digits;
+  double limit = kPowersOfTen[kExactPowers - 1] * 10.0;
   while (a >= limit && digits < 400) {
     limit *= 10.0;
     ++digits;
@@ -37,7 +49,7 @@ size_t RoundedDigits(double a, int d, char* out) {
     const double fraction = scaled - whole;
     // The product is off the exact value by at most half a unit in its last place: away from the
     // half-way point by more than that, the side is certain.
-    const double margin = std::ldexp(1.0, std::ilogb(scaled > 1 ? scaled : 1.0) - 50);
+    const double margin = (scaled > 1.0 ? scaled : 1.0) * kHalfwayMargin;
     if (std::fabs(fraction - 0.5) > margin) {
       const unsigned long long n =
           static_cast<unsigned long long>(whole) + (fraction > 0.5 ? 1 : 0);
@@ -77,6 +89,43 @@ char* PutRightAligned(char* out, const char* text, size_t length, size_t width) 
 
 size_t PutFixedFloat(char* out, double value, int decimals, int significant, char separator,
                      const std::string& thousands) {
+  // The common case of a record file's line: no separators, a value whose scaled digits a
+  // 64-bit number holds, away from a half-way point.
+  if (thousands.empty() && decimals >= 0 && decimals < kExactPowers && std::isfinite(value)) {
+    const double a = std::fabs(value);
+    int d = decimals;
+    if (a >= 1.0) {
+      const int room = significant - IntegerDigits(a);
+      if (room < d) d = room > 0 ? room : 0;
+    }
+    const double scaled = a * kPowersOfTen[d];
+    if (scaled < kExactIntegerLimit) {
+      const uint64_t whole = static_cast<uint64_t>(scaled);
+      const double fraction = scaled - static_cast<double>(whole);
+      const double margin = (scaled > 1.0 ? scaled : 1.0) * kHalfwayMargin;
+      if (std::fabs(fraction - 0.5) > margin) {
+        uint64_t n = whole + (fraction > 0.5 ? 1 : 0);
+        const bool negative = value < 0 && n != 0;
+        // Digits from the right: the dropped decimals as zeros, the kept ones, then the whole part.
+        char digits[48];
+        char* p = digits + sizeof digits;
+        for (int i = d; i < decimals; ++i) *--p = '0';
+        for (int i = 0; i < d; ++i) {
+          *--p = static_cast<char>('0' + n % 10);
+          n /= 10;
+        }
+        if (decimals > 0) *--p = separator;
+        do {
+          *--p = static_cast<char>('0' + n % 10);
+          n /= 10;
+        } while (n != 0);
+        if (negative) *--p = '-';
+        const size_t length = static_cast<size_t>(digits + sizeof digits - p);
+        std::memcpy(out, p, length);
+        return length;
+      }
+    }
+  }
   if (std::isnan(value)) {
     std::memcpy(out, "NAN", 3);
     return 3;

@@ -329,6 +329,26 @@ TEST(CountsJob, EndsAtTheNextJobWithTheFinalCount) {
   EXPECT_EQ(run.reader.blockReads, 4);
 }
 
+TEST(CountsJob, FullMemoryEndsAfterTheLastBlockAndEmptyRecordsWriteNoLine) {
+  JobRun run;
+  run.flash = BlankMemory(2);
+  const std::vector<std::pair<int, int>> blocks = sim::DataBlocksInWalkOrder(run.flash);
+  for (const auto& [s, b] : blocks) {
+    // No record with a usable temperature count: every temperature count 0.
+    BlockBytes().Header(s == 0 && b == 4 ? kStartHeader : kContinuationHeader)
+        .Steady(0, 10, 100, 0)
+        .CopyTo(run.flash, s, b);
+  }
+  run.setup.start = {0, 4};
+  const UtilitiesJobResult r = run.Run();
+  EXPECT_EQ(r.end, UtilitiesJobEnd::Finished);
+  EXPECT_EQ(run.reader.blockReads, static_cast<int>(blocks.size()));
+  EXPECT_EQ(run.reader.blockReadsOf.rbegin()->first, (test::Address{1, 254}));
+  EXPECT_EQ(r.samples, 0);
+  EXPECT_EQ(ReadLines(run.path).size(), 7u);
+  EXPECT_EQ(run.log.lines.back(), "        # of Samples: 0");
+}
+
 TEST(CountsJob, FailedReadsAreLoggedAndRetried) {
   JobRun run;
   run.reader.failingReads[{0, 5}] = 1;  // the start block

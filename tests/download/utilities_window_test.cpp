@@ -331,6 +331,23 @@ TEST_F(UtilitiesDownload, InvalidStartTimeIsAskedAgain) {
   ExpectUtilitiesUsable();
 }
 
+TEST_F(UtilitiesDownload, StartTimeInTheUsersAndTheCommonForms) {
+  // The user's (here the C locale's) short date and long time, the month-first form of the
+  // record file's header and the ISO form.
+  for (const char* typed : {"15 Mar 2024 14:05:09", "3/15/2024 2:05:09 PM", "03/15/2024 02:05:09 PM",
+                            "2024-03-15 14:05:09"}) {
+    TForm1& f = StartThree();
+    const QString file = Path(QStringLiteral("typed.rec"));
+    AnswerJob(QStringLiteral("3"), file, QString::fromLatin1(typed));
+    prompts.AnswerText(std::nullopt);
+    f.ButtonDownloadJob->click();
+    EXPECT_TRUE(Messages().empty()) << typed;
+    const std::vector<std::string> lines = RecordLines(file);
+    ASSERT_GT(lines.size(), kCountsHeaderLines) << typed;
+    EXPECT_EQ(lines[0], "Start of job:  03/15/2024 02:05:09 PM") << typed;
+  }
+}
+
 TEST_F(UtilitiesDownload, LoRaToolTakesTheStartTimeFromTheHeader) {
   sim::ToolConfig config;
   config.deviceType = sim::kDeviceLoRa900;

@@ -88,16 +88,29 @@ double ToDateTime(const QDateTime& t) {
   return EncodeDateTime(p);
 }
 
-// A typed date and time: the user's short date with the long or short time, or the date alone.
+// A typed date and time: the user's short date with the long or short time or alone, then the
+// month-first and ISO forms the record file's own header uses, with or without seconds.
 std::optional<QDateTime> ParseDateTime(const QString& text) {
   const QLocale locale;
-  const QString trimmed = text.trimmed();
+  QString typed = text.trimmed();
+  typed.replace(QChar(0x202F), QLatin1Char(' '));
+  typed.replace(QChar(0x00A0), QLatin1Char(' '));
   const QString date = UserShortDateFormat();
-  for (const QString& format :
-       {date + QLatin1Char(' ') + UserLongTimeFormat(),
-        date + QLatin1Char(' ') + WithoutTimeZone(locale.timeFormat(QLocale::ShortFormat)),
-        date}) {
-    const QDateTime t = locale.toDateTime(trimmed, format);
+  const QString shortTime = WithoutTimeZone(locale.timeFormat(QLocale::ShortFormat));
+  QStringList formats = {date + QLatin1Char(' ') + UserLongTimeFormat(),
+                         date + QLatin1Char(' ') + shortTime, date,
+                         locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') +
+                             UserLongTimeFormat(),
+                         locale.dateFormat(QLocale::ShortFormat)};
+  for (const char* fallback :
+       {"M/d/yyyy h:mm:ss AP", "M/d/yyyy h:mm AP", "M/d/yyyy H:mm:ss", "M/d/yyyy H:mm",
+        "M/d/yyyy", "yyyy-MM-dd H:mm:ss", "yyyy-MM-ddTH:mm:ss", "yyyy-MM-dd H:mm", "yyyy-MM-dd",
+        "d.M.yyyy H:mm:ss", "d.M.yyyy H:mm", "d.M.yyyy"}) {
+    formats << QString::fromLatin1(fallback);
+  }
+  for (const QString& format : formats) {
+    QDateTime t = locale.toDateTime(typed, format);
+    if (!t.isValid()) t = QLocale::c().toDateTime(typed, format);
     if (t.isValid()) return t;
   }
   return std::nullopt;

@@ -122,9 +122,10 @@ int FullMemory(const QTemporaryDir& dir, const QString& memoryId) {
   std::printf("  record file          %.1f MB\n",
               static_cast<double>(QFileInfo(file).size()) / (1024.0 * 1024.0));
   std::printf("  wall time            %.2f s\n", seconds);
-  std::printf("  CPU time per block   %.0f us in the job's walk (goal <= 150); %.0f us with the "
-              "listing and the calibration\n",
-              blocks > 0 ? walkCpu / blocks * 1e6 : 0.0, blocks > 0 ? cpu / blocks * 1e6 : 0.0);
+  std::printf(
+      "  CPU time per block   %.0f us in the job's walk (goal <= 150); %.0f us with the "
+      "listing and the calibration\n",
+      blocks > 0 ? walkCpu / blocks * 1e6 : 0.0, blocks > 0 ? cpu / blocks * 1e6 : 0.0);
   std::printf("  peak memory          %.0f MB (%.0f MB before)\n", PeakMegabytes(), before);
   return 0;
 }
@@ -240,9 +241,10 @@ void Readout() {
     QTest::mouseRelease(form.Chart1, Qt::LeftButton, {}, at);
   }
   std::printf("Read-out clicks on %ld points per series\n", kReadoutPoints);
-  std::printf("  click to label       mean %.3f ms, worst %.3f ms over %d clicks, %d changed "
-              "(goal <= 5)\n",
-              total / kClicks, worst, kClicks, changed);
+  std::printf(
+      "  click to label       mean %.3f ms, worst %.3f ms over %d clicks, %d changed "
+      "(goal <= 5)\n",
+      total / kClicks, worst, kClicks, changed);
 }
 
 }  // namespace

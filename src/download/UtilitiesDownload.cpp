@@ -12,7 +12,7 @@ namespace downsight {
 
 namespace {
 
-constexpr double kRtdSmoothingStep = 0.1;  // °C
+constexpr double kRtdSmoothingStep = 0.1;                      // °C
 constexpr const char* kListingJobSeparator = ".            ";  // a point and twelve blanks
 constexpr const char* kListingSamplesGap = "      ";           // six blanks
 constexpr const char* kFileListSeparator = ".     ";           // a point and five blanks
@@ -64,7 +64,7 @@ std::string SamplesLine(int32_t samples) {
 }
 
 ListingResult WriteJobListing(FlashReader& reader, int32_t sectorCount, uint32_t deviceType,
-                            DownloadLog& log, JobTable& table) {
+                              DownloadLog& log, JobTable& table) {
   ListingResult result;
   table.Reset();
   reader.ClearStopRequest();
@@ -241,8 +241,8 @@ UtilitiesJobResult DownloadCountsJob(FlashReader& reader, const UtilitiesJobSetu
   // Decodes the block in `block` and shows the count; false when the file could not be written.
   auto decode = [&] {
     const bool countsFirst = hooks.countsFirst ? hooks.countsFirst() : false;
-    DecodeCountsBlock(block.data(), state, calibration, setup.subId, setup.units, countsFirst,
-                      file, *points);
+    DecodeCountsBlock(block.data(), state, calibration, setup.subId, setup.units, countsFirst, file,
+                      *points);
     result.samples = state.sampleCount;
     if (hooks.plot) hooks.plot(*points);
     log.SetLastLine(SamplesLine(state.sampleCount));

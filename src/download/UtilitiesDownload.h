@@ -63,7 +63,7 @@ struct ListingResult {
 // the last job: the end row once the listing finished) and writes the listing to the log. Blocks
 // before the first job start are not shown. Header and bitmap lines are read up to six times.
 ListingResult WriteJobListing(FlashReader& reader, int32_t sectorCount, uint32_t deviceType,
-                            DownloadLog& log, JobTable& table);
+                              DownloadLog& log, JobTable& table);
 
 // The job index (from 0) of a typed job number among `jobs` listed jobs: a whole decimal number
 // from 1 to jobs, blanks around it allowed. Nothing else is a job number.
@@ -109,8 +109,8 @@ struct CountsJobStart {
 };
 
 struct UtilitiesJobHooks {
-  std::function<void()> beep;                    // one per block examined
-  std::function<bool()> countsFirst;             // the "Counts" box now
+  std::function<void()> beep;         // one per block examined
+  std::function<bool()> countsFirst;  // the "Counts" box now
   // The save dialog and the start time at the job's start block (its header line given); nothing
   // when the user cancelled.
   std::function<std::optional<CountsJobStart>(const uint8_t* header)> startJob;

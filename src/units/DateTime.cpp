@@ -40,8 +40,8 @@ bool DecodeDateTime(double dateTime, DateTimeParts& parts) {
   // The whole days count toward zero and the time of day is the fraction's size, as the
   // platform's date-time type has it.
   int64_t days = static_cast<int64_t>(std::trunc(dateTime));
-  int64_t ms = static_cast<int64_t>(std::nearbyint(std::fabs(dateTime - std::trunc(dateTime)) *
-                                                   static_cast<double>(kMsPerDay)));
+  int64_t ms = static_cast<int64_t>(
+      std::nearbyint(std::fabs(dateTime - std::trunc(dateTime)) * static_cast<double>(kMsPerDay)));
   if (ms >= kMsPerDay) {
     ms -= kMsPerDay;
     days += dateTime < 0 ? -1 : 1;
@@ -56,8 +56,7 @@ bool DecodeDateTime(double dateTime, DateTimeParts& parts) {
 
 double EncodeDateTime(const DateTimeParts& p) {
   const int64_t days = DaysFromCivil(p.year, p.month, p.day) + kEpochToUnixDays;
-  const double time =
-      ((p.hour * 60.0 + p.minute) * 60.0 + p.second) * 1000.0 + p.millisecond;
+  const double time = ((p.hour * 60.0 + p.minute) * 60.0 + p.second) * 1000.0 + p.millisecond;
   return static_cast<double>(days) + time / static_cast<double>(kMsPerDay);
 }
 

@@ -72,7 +72,8 @@ size_t RoundedDigits(double a, int d, char* out) {
   // exact tie (a × 2^(d+1) an odd whole number) goes away from zero.
   double v = a;
   const double twice = std::ldexp(a, d + 1);
-  if (twice < kExactIntegerLimit * 2 && std::floor(twice) == twice && std::fmod(twice, 2.0) == 1.0) {
+  if (twice < kExactIntegerLimit * 2 && std::floor(twice) == twice &&
+      std::fmod(twice, 2.0) == 1.0) {
     v = std::nextafter(a, HUGE_VAL);
   }
   const auto r = std::to_chars(out, out + kMaxFixedFloatText - 8, v, std::chars_format::fixed, d);

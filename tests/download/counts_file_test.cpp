@@ -49,7 +49,8 @@ TEST(CountsRecordFile, StartTimeOnTheTwelveHourClock) {
 TEST(CountsRecordFile, TitlesOfBothLayoutsInEveryUnit) {
   const std::string first1 = Blanks(2) + "Time" + Blanks(12) + "Raw" + Blanks(6) + "Raw" +
                              Blanks(10) + "Pressure" + Blanks(5) + "Temperature";
-  const std::string last1 = Blanks(2) + "Time" + Blanks(12) + "Pressure" + Blanks(5) + "Temperature";
+  const std::string last1 =
+      Blanks(2) + "Time" + Blanks(12) + "Pressure" + Blanks(5) + "Temperature";
   EXPECT_EQ(first1.size(), 64u);
   EXPECT_EQ(last1.size(), 42u);
   EXPECT_EQ(CountsTitleLine1(true), first1);
@@ -69,8 +70,7 @@ TEST(CountsRecordFile, TitlesOfBothLayoutsInEveryUnit) {
     CountsUnits u;
     u.PressureUnitCode = c.pressureCode;
     u.TemperatureIsCelsius = c.celsius;
-    EXPECT_EQ(CountsTitleLine2(true, u),
-              fixedFirst + c.pressure + Blanks(9) + c.temperature);
+    EXPECT_EQ(CountsTitleLine2(true, u), fixedFirst + c.pressure + Blanks(9) + c.temperature);
     EXPECT_EQ(CountsTitleLine2(false, u), fixedLast + c.pressure + Blanks(10) + c.temperature);
   }
 }
@@ -126,10 +126,10 @@ TEST(CountsRecordFile, WholeFileByteForByte) {
       "Serial number: 12\xBA\r\n"
       "Calibration:   15/12/2026\r\n"
       "\r\n" +
-      CountsTitleLine1(true) + "\r\n" + CountsTitleLine2(true, u) + "\r\n" + Blanks(3) +
-      "1.50000" + Right("400", 10) + Right("800", 10) + Right("101.353", 16) +
-      Right("25.000", 16) + "\r\n" + Blanks(3) + "1.75000" + Right("101.353", 16) +
-      Right("25.000", 16) + Right("400", 10) + Right("800", 10) + "\r\n";
+      CountsTitleLine1(true) + "\r\n" + CountsTitleLine2(true, u) + "\r\n" + Blanks(3) + "1.50000" +
+      Right("400", 10) + Right("800", 10) + Right("101.353", 16) + Right("25.000", 16) + "\r\n" +
+      Blanks(3) + "1.75000" + Right("101.353", 16) + Right("25.000", 16) + Right("400", 10) +
+      Right("800", 10) + "\r\n";
   EXPECT_EQ(ReadFile(path), expected);
 }
 

@@ -14,12 +14,11 @@ TEST(Readout, FirstPointAtOrAfterTheClick) {
   const std::vector<double> keys = {0.5, 1.5, 1.5, 2.5};
   const auto at = [&keys](size_t i) { return keys[i]; };
   const std::pair<double, int64_t> cases[] = {
-      {0.5, 0},   // exactly on the first sample
-      {1.0, 1},   // between two samples: the later one
-      {1.5, 1},   // equal keys: the first of them
-      {2.4, 3},  {2.5, 3},
-      {0.49, -1},  // left of the first
-      {2.51, -1},  // right of the last
+      {0.5, 0},                          // exactly on the first sample
+      {1.0, 1},                          // between two samples: the later one
+      {1.5, 1},                          // equal keys: the first of them
+      {2.4, 3},   {2.5, 3}, {0.49, -1},  // left of the first
+      {2.51, -1},                        // right of the last
       {NAN, -1},
   };
   for (const auto& [x, index] : cases) EXPECT_EQ(ReadoutIndex(keys.size(), at, x), index) << x;
@@ -65,7 +64,8 @@ TEST(Readout, LinesBySensorType) {
   // No start time: the elapsed time from 30 December 1899.
   DateTimeParts p;
   ASSERT_TRUE(DecodeDateTime(ReadoutOf(4, 26, 0, 0, 0).dateTime, p));
-  EXPECT_EQ((std::vector<int>{p.year, p.month, p.day, p.hour}), (std::vector<int>{1899, 12, 31, 2}));
+  EXPECT_EQ((std::vector<int>{p.year, p.month, p.day, p.hour}),
+            (std::vector<int>{1899, 12, 31, 2}));
 }
 
 }  // namespace

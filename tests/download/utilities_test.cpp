@@ -53,10 +53,13 @@ std::vector<std::string> ReadLines(const std::string& path) {
 // Jobs of 1, 3 and 2 blocks from block 4 of sector 0 on (block 6 bad), erased behind them.
 sim::FlashImage ThreeJobs() {
   sim::FlashImage flash = BlankMemory(2, {{0, 6}});
-  const std::pair<int, bool> blocks[] = {{4, true},  {5, true},  {7, false},
-                                         {8, false}, {9, true},  {10, false}};
+  const std::pair<int, bool> blocks[] = {{4, true},  {5, true}, {7, false},
+                                         {8, false}, {9, true}, {10, false}};
   for (const auto& [b, start] : blocks) {
-    BlockBytes().Header(start ? kStartHeader : kContinuationHeader).Steady(0, 10).CopyTo(flash, 0, b);
+    BlockBytes()
+        .Header(start ? kStartHeader : kContinuationHeader)
+        .Steady(0, 10)
+        .CopyTo(flash, 0, b);
   }
   return flash;
 }
@@ -175,7 +178,7 @@ TEST(UtilitiesListing, StopEndsItWithoutAFinishedLine) {
 
 TEST(UtilitiesJobNumber, OnlyListedJobs) {
   const std::pair<const char*, int> cases[] = {
-      {"1", 0},  {"3", 2},   {" 2 ", 1}, {"0", -1},  {"-1", -1},  {"4", -1},
+      {"1", 0},    {"3", 2}, {" 2 ", 1}, {"0", -1},   {"-1", -1},         {"4", -1},
       {"two", -1}, {"", -1}, {"2a", -1}, {"1.5", -1}, {"99999999999", -1}};
   for (const auto& [answer, index] : cases) {
     const std::optional<int32_t> got = ParseJobNumber(answer, 3);
@@ -249,16 +252,16 @@ TEST(CountsDecoding, SensorTypesAndUnits) {
   block.Record(1, 3600, 1470, 20000);
   const Case cases[] = {
       // Quartz: both counts × 4 before the conversion and in the file.
-      {5, 1, 1, "   1.00000" + Blanks(10) + "58.800" + Blanks(10) + "80.000" + "      5880" +
-                    "     80000"},
-      {4, 0, 0, "   1.00000" + Blanks(9) + "101.353" + Blanks(10) + "68.000" + "      1470" +
-                    "     20000"},
+      {5, 1, 1,
+       "   1.00000" + Blanks(10) + "58.800" + Blanks(10) + "80.000" + "      5880" + "     80000"},
+      {4, 0, 0,
+       "   1.00000" + Blanks(9) + "101.353" + Blanks(10) + "68.000" + "      1470" + "     20000"},
       // RTD: no pressure in any unit; the first temperature is far from 0, so not smoothed.
-      {2, 2, 1, "   1.00000" + Blanks(11) + "0.000" + Blanks(10) + "20.000" + "      1470" +
-                    "     20000"},
+      {2, 2, 1,
+       "   1.00000" + Blanks(11) + "0.000" + Blanks(10) + "20.000" + "      1470" + "     20000"},
       // No temperature sensor: the temperature is converted all the same.
-      {1, 1, 1, "   1.00000" + Blanks(10) + "14.700" + Blanks(10) + "20.000" + "      1470" +
-                    "     20000"},
+      {1, 1, 1,
+       "   1.00000" + Blanks(10) + "14.700" + Blanks(10) + "20.000" + "      1470" + "     20000"},
   };
   for (const Case& c : cases) {
     CountsUnits u;
@@ -335,7 +338,8 @@ TEST(CountsJob, FullMemoryEndsAfterTheLastBlockAndEmptyRecordsWriteNoLine) {
   const std::vector<std::pair<int, int>> blocks = sim::DataBlocksInWalkOrder(run.flash);
   for (const auto& [s, b] : blocks) {
     // No record with a usable temperature count: every temperature count 0.
-    BlockBytes().Header(s == 0 && b == 4 ? kStartHeader : kContinuationHeader)
+    BlockBytes()
+        .Header(s == 0 && b == 4 ? kStartHeader : kContinuationHeader)
         .Steady(0, 10, 100, 0)
         .CopyTo(run.flash, s, b);
   }
@@ -354,10 +358,9 @@ TEST(CountsJob, FailedReadsAreLoggedAndRetried) {
   run.reader.failingReads[{0, 5}] = 1;  // the start block
   run.reader.failingReads[{0, 8}] = 1;  // the third block
   run.Run();
-  EXPECT_EQ(run.log.lines, (std::vector<std::string>{"checksum error - resending data",
-                                                     " 2.     " + run.path,
-                                                     "        # of Samples: 2046",
-                                                     "        # of Samples: 3069"}));
+  EXPECT_EQ(run.log.lines,
+            (std::vector<std::string>{"checksum error - resending data", " 2.     " + run.path,
+                                      "        # of Samples: 2046", "        # of Samples: 3069"}));
 }
 
 TEST(CountsJob, SixFailedReadsAbortTheJob) {
@@ -377,9 +380,9 @@ TEST(CountsJob, StopKeepsTheCompleteBlocks) {
   run.reader.stopAtProcessCall = 3;  // before the third block
   const UtilitiesJobResult r = run.Run();
   EXPECT_EQ(r.end, UtilitiesJobEnd::Stopped);
-  EXPECT_EQ(run.log.lines, (std::vector<std::string>{" 2.     " + run.path,
-                                                     "        # of Samples: 2046",
-                                                     "Process Stopped"}));
+  EXPECT_EQ(run.log.lines,
+            (std::vector<std::string>{" 2.     " + run.path, "        # of Samples: 2046",
+                                      "Process Stopped"}));
   EXPECT_EQ(ReadLines(run.path).size(), 7u + 2046);
 }
 

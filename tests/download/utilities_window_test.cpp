@@ -45,8 +45,12 @@ class UtilitiesDownload : public DownloadWindowTest {
     return lines;
   }
   static std::vector<std::string> ThreeJobListing() {
-    return {"", "Job       Maximum # of Samples ", JobLine(1, 2046), JobLine(2, 3069),
-            JobLine(3, 1023), "Finished - 3 files found"};
+    return {"",
+            "Job       Maximum # of Samples ",
+            JobLine(1, 2046),
+            JobLine(2, 3069),
+            JobLine(3, 1023),
+            "Finished - 3 files found"};
   }
   static std::vector<std::string> Joined(std::vector<std::string> a,
                                          const std::vector<std::string>& b) {
@@ -148,9 +152,9 @@ TEST_F(UtilitiesDownload, SecondOfThreeJobsIntoItsCountsFile) {
   prompts.AnswerText(QString());  // an empty answer ends the prompting
   f.ButtonDownloadJob->click();
 
-  EXPECT_EQ(Log(), Joined(ThreeJobListing(), {"", "Job    File Name", " 2.     " + file.toStdString(),
-                                              "        # of Samples: 3000",
-                                              "Finished Downloading"}));
+  EXPECT_EQ(Log(),
+            Joined(ThreeJobListing(), {"", "Job    File Name", " 2.     " + file.toStdString(),
+                                       "        # of Samples: 3000", "Finished Downloading"}));
   const std::vector<const PromptRecord*> saves = Shown(PromptType::SaveFile);
   ASSERT_EQ(saves.size(), 1u);
   EXPECT_EQ(saves[0]->DefaultText, QStringLiteral("File2.rec"));
@@ -160,9 +164,10 @@ TEST_F(UtilitiesDownload, SecondOfThreeJobsIntoItsCountsFile) {
   ASSERT_EQ(inputs.size(), 3u);
   EXPECT_EQ(inputs[1]->Text, QStringLiteral("Enter Start Time: "));
   // The default is now in the user's short date and long time: "26 Dec 2026 12:52:22".
-  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{1,2} [A-Z][a-z]{2} \\d{4} \\d\\d:\\d\\d:\\d\\d$"))
-                  .match(inputs[1]->DefaultText)
-                  .hasMatch())
+  EXPECT_TRUE(
+      QRegularExpression(QStringLiteral("^\\d{1,2} [A-Z][a-z]{2} \\d{4} \\d\\d:\\d\\d:\\d\\d$"))
+          .match(inputs[1]->DefaultText)
+          .hasMatch())
       << inputs[1]->DefaultText.toStdString();
   EXPECT_EQ(f.RecordFileName, file);
 
@@ -187,15 +192,17 @@ TEST_F(UtilitiesDownload, SecondOfThreeJobsIntoItsCountsFile) {
 
 TEST_F(UtilitiesDownload, JobNumbersOutsideTheListAreRefused) {
   TForm1& f = StartThree();
-  for (const char* answer : {"0", "-1", "4", "two"}) prompts.AnswerText(QString::fromLatin1(answer));
+  for (const char* answer : {"0", "-1", "4", "two"})
+    prompts.AnswerText(QString::fromLatin1(answer));
   prompts.AnswerText(std::nullopt);
   f.ButtonDownloadJob->click();
   const std::vector<QString> messages = Messages();
   ASSERT_EQ(messages.size(), 4u);
   EXPECT_EQ(messages[2],
             QStringLiteral("\"4\" is not one of the listed jobs. Enter a job number from 1 to 3."));
-  EXPECT_EQ(messages[3],
-            QStringLiteral("\"two\" is not one of the listed jobs. Enter a job number from 1 to 3."));
+  EXPECT_EQ(
+      messages[3],
+      QStringLiteral("\"two\" is not one of the listed jobs. Enter a job number from 1 to 3."));
   EXPECT_TRUE(Shown(PromptType::SaveFile).empty());
   EXPECT_EQ(tool->CommandCount(CmdReadBlock), kCalibrationRead);
   EXPECT_EQ(Log().back(), "Finished Downloading");
@@ -204,7 +211,7 @@ TEST_F(UtilitiesDownload, JobNumbersOutsideTheListAreRefused) {
 
 TEST_F(UtilitiesDownload, FailedBlockReadsInTheLog) {
   struct Case {
-    int failures;      // of the job's second block
+    int failures;       // of the job's second block
     bool atStartBlock;  // the job's start block fails instead
     std::vector<std::string> lines;
   };
@@ -212,7 +219,8 @@ TEST_F(UtilitiesDownload, FailedBlockReadsInTheLog) {
   const Case cases[] = {
       {1, false, {" 1.     FILE", "        # of Samples: 1023", "        # of Samples: 1500"}},
       {1, true, {check, " 1.     FILE", "        # of Samples: 1500"}},
-      {6, false,
+      {6,
+       false,
        {" 1.     FILE", "        # of Samples: 1023", check, check, check, check, check, check,
         "too many errors - operation aborted"}},
   };
@@ -255,9 +263,9 @@ TEST_F(UtilitiesDownload, LostHeaderRepliesNeverMergeJobs) {
   AnswerJob(QStringLiteral("2"), file, std::optional<QString>());
   prompts.AnswerText(std::nullopt);
   f.ButtonDownloadJob->click();
-  EXPECT_EQ(Log(), Joined(ThreeJobListing(), {"", "Job    File Name", " 2.     " + file.toStdString(),
-                                              "        # of Samples: 3000",
-                                              "Finished Downloading"}));
+  EXPECT_EQ(Log(),
+            Joined(ThreeJobListing(), {"", "Job    File Name", " 2.     " + file.toStdString(),
+                                       "        # of Samples: 3000", "Finished Downloading"}));
 }
 
 TEST_F(UtilitiesDownload, StopDuringTheListingAndDuringAJob) {
@@ -269,8 +277,7 @@ TEST_F(UtilitiesDownload, StopDuringTheListingAndDuringAJob) {
     f.ButtonDownloadJob->click();
     EXPECT_EQ(Log(), (std::vector<std::string>{"", "Job       Maximum # of Samples ",
                                                JobLine(1, 2046), JobLine(2, 1023), "",
-                                               "Job    File Name",
-                                               "Finished Downloading"}));
+                                               "Job    File Name", "Finished Downloading"}));
     EXPECT_TRUE(Shown(PromptType::Input).empty());
     ExpectUtilitiesUsable();
   }
@@ -281,10 +288,10 @@ TEST_F(UtilitiesDownload, StopDuringTheListingAndDuringAJob) {
     // During the job's third block: that block is read and decoded, the next is not.
     AtBlockRead(kCalibrationRead + 3, [&f] { f.ButtonStop->click(); });
     f.ButtonDownloadJob->click();
-    EXPECT_EQ(Log(), Joined(ThreeJobListing(),
-                            {"", "Job    File Name", " 2.     " + file.toStdString(),
-                             "        # of Samples: 3000", "Process Stopped",
-                             "Finished Downloading"}));
+    EXPECT_EQ(Log(),
+              Joined(ThreeJobListing(),
+                     {"", "Job    File Name", " 2.     " + file.toStdString(),
+                      "        # of Samples: 3000", "Process Stopped", "Finished Downloading"}));
     EXPECT_EQ(Shown(PromptType::Input).size(), 2u);  // no prompt after the stop
     EXPECT_EQ(RecordLines(file).size(), kCountsHeaderLines + 3000);
     ExpectUtilitiesUsable();
@@ -294,15 +301,15 @@ TEST_F(UtilitiesDownload, StopDuringTheListingAndDuringAJob) {
 TEST_F(UtilitiesDownload, CancelPaths) {
   TForm1& f = StartThree();
   const QString file = Path(QStringLiteral("cancel.rec"));
-  AnswerJob(QStringLiteral("3"), std::nullopt);  // the save dialog cancelled
+  AnswerJob(QStringLiteral("3"), std::nullopt);                    // the save dialog cancelled
   AnswerJob(QStringLiteral("3"), file, std::optional<QString>());  // the start time cancelled
   prompts.AnswerText(std::nullopt);
   const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
   f.ButtonDownloadJob->click();
   const QDateTime after = QDateTime::currentDateTime().addSecs(1);
-  EXPECT_EQ(Log(), Joined(ThreeJobListing(), {"", "Job    File Name", " 3.     " + file.toStdString(),
-                                              "        # of Samples: 500",
-                                              "Finished Downloading"}));
+  EXPECT_EQ(Log(),
+            Joined(ThreeJobListing(), {"", "Job    File Name", " 3.     " + file.toStdString(),
+                                       "        # of Samples: 500", "Finished Downloading"}));
   EXPECT_EQ(Shown(PromptType::SaveFile).size(), 2u);
   // Cancel takes the current date and time, to the second.
   const double t = f.Downloaded.JobStartTime;
@@ -324,7 +331,8 @@ TEST_F(UtilitiesDownload, InvalidStartTimeIsAskedAgain) {
   prompts.AnswerText(QStringLiteral("1 Jan 2025 00:30:00"));
   prompts.AnswerText(std::nullopt);
   f.ButtonDownloadJob->click();
-  EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral("'yesterday' is not a valid date and time.")});
+  EXPECT_EQ(Messages(),
+            std::vector<QString>{QStringLiteral("'yesterday' is not a valid date and time.")});
   const std::vector<std::string> lines = RecordLines(file);
   ASSERT_GT(lines.size(), kCountsHeaderLines);
   EXPECT_EQ(lines[0], "Start of job:  01/01/2025 12:30:00 AM");
@@ -334,8 +342,8 @@ TEST_F(UtilitiesDownload, InvalidStartTimeIsAskedAgain) {
 TEST_F(UtilitiesDownload, StartTimeInTheUsersAndTheCommonForms) {
   // The user's (here the C locale's) short date and long time, the month-first form of the
   // record file's header and the ISO form.
-  for (const char* typed : {"15 Mar 2024 14:05:09", "3/15/2024 2:05:09 PM", "03/15/2024 02:05:09 PM",
-                            "2024-03-15 14:05:09"}) {
+  for (const char* typed : {"15 Mar 2024 14:05:09", "3/15/2024 2:05:09 PM",
+                            "03/15/2024 02:05:09 PM", "2024-03-15 14:05:09"}) {
     TForm1& f = StartThree();
     const QString file = Path(QStringLiteral("typed.rec"));
     AnswerJob(QStringLiteral("3"), file, QString::fromLatin1(typed));
@@ -377,7 +385,8 @@ TEST_F(UtilitiesDownload, CountsBoxChangedDuringTheJob) {
   EXPECT_EQ(lines[5], "  Time            Pressure     Temperature");
   // The first block's lines end with the counts, the later ones begin with them.
   const auto [p0, t0] = Counts(1, 0);
-  EXPECT_EQ(lines[kCountsHeaderLines].substr(42), Right(std::to_string(p0), 10) + Right(std::to_string(t0), 10));
+  EXPECT_EQ(lines[kCountsHeaderLines].substr(42),
+            Right(std::to_string(p0), 10) + Right(std::to_string(t0), 10));
   const auto [p1, t1] = Counts(1, 1023);
   EXPECT_EQ(lines[kCountsHeaderLines + 1023].substr(10, 20),
             Right(std::to_string(p1), 10) + Right(std::to_string(t1), 10));
@@ -415,7 +424,8 @@ TEST_F(UtilitiesDownload, RecordFileThatCannotBeCreatedOrWritten) {
     f.ButtonDownloadJob->click();
     const std::vector<QString> messages = Messages();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("An error occurred while opening file.\n") + file));
+    EXPECT_TRUE(
+        messages[0].startsWith(QStringLiteral("An error occurred while opening file.\n") + file));
     EXPECT_EQ(Log().back(), "Finished Downloading");
     EXPECT_EQ(Shown(PromptType::Input).size(), 2u);  // the download ended there
     ExpectUtilitiesUsable();
@@ -436,7 +446,8 @@ TEST_F(UtilitiesDownload, RecordFileThatCannotBeCreatedOrWritten) {
     std::signal(SIGXFSZ, previousHandler);
     const std::vector<QString> messages = Messages();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("An error occurred while writing file.\n") + file))
+    EXPECT_TRUE(
+        messages[0].startsWith(QStringLiteral("An error occurred while writing file.\n") + file))
         << messages[0].toStdString();
     EXPECT_EQ(QFile(file).size(), static_cast<qint64>(kLimit));
     EXPECT_EQ(Log().back(), "Finished Downloading");
@@ -448,7 +459,8 @@ TEST_F(UtilitiesDownload, ViewFile) {
   TForm1& f = StartThree();
   f.RichEdit1->setPlainText(QStringLiteral("log"));
   f.ButtonViewFile->click();
-  EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral("No record file has been written yet.")});
+  EXPECT_EQ(Messages(),
+            std::vector<QString>{QStringLiteral("No record file has been written yet.")});
   EXPECT_EQ(f.RichEdit1->toPlainText(), QStringLiteral("log"));
 
   f.RecordFileName = Path(QStringLiteral("absent.rec"));
@@ -464,7 +476,8 @@ TEST_F(UtilitiesDownload, ViewFile) {
   file.close();
   f.RecordFileName = file.fileName();
   f.ButtonViewFile->click();
-  EXPECT_EQ(f.RichEdit1->toPlainText(), QStringLiteral("Start of job:  x\nSerial number: 12\u00BA"));
+  EXPECT_EQ(f.RichEdit1->toPlainText(),
+            QStringLiteral("Start of job:  x\nSerial number: 12\u00BA"));
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 

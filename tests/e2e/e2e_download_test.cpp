@@ -5,8 +5,8 @@
 
 #include <QCheckBox>
 #include <QDir>
-#include <QPlainTextEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <cstdio>
 #include <cstdlib>
@@ -159,7 +159,8 @@ TEST_F(DownloadEndToEnd, UtilitiesDownloadWritesTheCountsFileLineByLine) {
     ASSERT_NEAR(std::strtod(line.substr(26, 16).c_str(), nullptr), degC, kDegCTolerance) << k;
     const auto [s, b] = blocks[firstBlock + static_cast<size_t>(k / 1023)];
     const uint8_t* r = twin.Flash().Block(s, b) + (k % 1023 + 1) * 8;
-    std::snprintf(text, sizeof text, "%10u%10u", static_cast<unsigned>(r[2] << 16 | r[3] << 8 | r[4]),
+    std::snprintf(text, sizeof text, "%10u%10u",
+                  static_cast<unsigned>(r[2] << 16 | r[3] << 8 | r[4]),
                   static_cast<unsigned>(r[5] << 16 | r[6] << 8 | r[7]));
     ASSERT_EQ(line.substr(42), text) << k;
   }

@@ -71,8 +71,7 @@ void TForm1::Chart1MouseDown(const QPoint& position) {
   if (index < 0) return;
   const QCPGraphData& p = *(first + index);
   const QSharedPointer<QCPGraphDataContainer> temperature = SeriesTemp->data();
-  const double t =
-      index < temperature->size() ? (temperature->constBegin() + index)->value : 0.0;
+  const double t = index < temperature->size() ? (temperature->constBegin() + index)->value : 0.0;
   const ReadoutSample sample =
       ReadoutOf(Identity.SubID, p.key, p.value, t, Downloaded.JobStartTime);
   DateTimeParts parts;
@@ -83,9 +82,9 @@ void TForm1::Chart1MouseDown(const QPoint& position) {
     time = locale.toString(QTime(parts.hour, parts.minute, parts.second, parts.millisecond),
                            UserLongTimeFormat());
   }
-  LabelGraphSample->setText(FromUtf8(ReadoutText(ToUtf8(date), ToUtf8(time), sample,
-                                                 PressureUnitCode, TemperatureIsCelsius,
-                                                 UserSeparators())));
+  LabelGraphSample->setText(
+      FromUtf8(ReadoutText(ToUtf8(date), ToUtf8(time), sample, PressureUnitCode,
+                           TemperatureIsCelsius, UserSeparators())));
   LabelGraphSample->adjustSize();
 }
 

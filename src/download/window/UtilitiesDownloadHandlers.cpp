@@ -97,14 +97,13 @@ std::optional<QDateTime> ParseDateTime(const QString& text) {
   typed.replace(QChar(0x00A0), QLatin1Char(' '));
   const QString date = UserShortDateFormat();
   const QString shortTime = WithoutTimeZone(locale.timeFormat(QLocale::ShortFormat));
-  QStringList formats = {date + QLatin1Char(' ') + UserLongTimeFormat(),
-                         date + QLatin1Char(' ') + shortTime, date,
-                         locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') +
-                             UserLongTimeFormat(),
-                         locale.dateFormat(QLocale::ShortFormat)};
+  QStringList formats = {
+      date + QLatin1Char(' ') + UserLongTimeFormat(), date + QLatin1Char(' ') + shortTime, date,
+      locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + UserLongTimeFormat(),
+      locale.dateFormat(QLocale::ShortFormat)};
   for (const char* fallback :
-       {"M/d/yyyy h:mm:ss AP", "M/d/yyyy h:mm AP", "M/d/yyyy H:mm:ss", "M/d/yyyy H:mm",
-        "M/d/yyyy", "yyyy-MM-dd H:mm:ss", "yyyy-MM-ddTH:mm:ss", "yyyy-MM-dd H:mm", "yyyy-MM-dd",
+       {"M/d/yyyy h:mm:ss AP", "M/d/yyyy h:mm AP", "M/d/yyyy H:mm:ss", "M/d/yyyy H:mm", "M/d/yyyy",
+        "yyyy-MM-dd H:mm:ss", "yyyy-MM-ddTH:mm:ss", "yyyy-MM-dd H:mm", "yyyy-MM-dd",
         "d.M.yyyy H:mm:ss", "d.M.yyyy H:mm", "d.M.yyyy"}) {
     formats << QString::fromLatin1(fallback);
   }
@@ -149,8 +148,8 @@ void TForm1::ListJobsToLog() {
   WaitCursorScope cursor;
   LinkFlashReader reader(Link);
   PlainTextLog log(RichEdit1);
-  const ListingResult listing = WriteJobListing(reader, Identity.SectorCount,
-                                                         Identity.DeviceType, log, JobTable);
+  const ListingResult listing =
+      WriteJobListing(reader, Identity.SectorCount, Identity.DeviceType, log, JobTable);
   UtilitiesJobsListed = listing.jobs;
 }
 
@@ -198,8 +197,8 @@ void TForm1::DownloadJobByNumber() {
       // Cancel takes the current date and time; a text that is no date and time is asked again.
       for (;;) {
         const QDateTime now = QDateTime::currentDateTime();
-        const std::optional<QString> typed = prompts().InputBox(
-            caption, QString::fromLatin1(kStartTimePrompt), DateTimeText(now));
+        const std::optional<QString> typed =
+            prompts().InputBox(caption, QString::fromLatin1(kStartTimePrompt), DateTimeText(now));
         if (!typed) {
           Downloaded.JobStartTime = ToDateTime(now.addMSecs(-now.time().msec()));
           break;
@@ -243,9 +242,10 @@ void TForm1::DownloadJobByNumber() {
   if (result.end == UtilitiesJobEnd::FileFailed) {
     // The samples written so far stay in the file; the download ends here.
     NormalCursorScope normal;
-    const QString text = QString::fromLatin1(result.fileCreated ? kWriteFailedText : kOpenFailedText) +
-                         QLatin1Char('\n') + FromUtf8(result.fileName) + QLatin1Char('\n') +
-                         QString::fromLocal8Bit(result.reason.c_str());
+    const QString text =
+        QString::fromLatin1(result.fileCreated ? kWriteFailedText : kOpenFailedText) +
+        QLatin1Char('\n') + FromUtf8(result.fileName) + QLatin1Char('\n') +
+        QString::fromLocal8Bit(result.reason.c_str());
     prompts().Message(MessageKind::Error, caption, text);
     Link.StopRequested = 1;
   }
@@ -262,9 +262,9 @@ void TForm1::ButtonViewFileClick() {
   QFile file(RecordFileName);
   if (!file.open(QIODevice::ReadOnly)) {
     NormalCursorScope normal;
-    prompts().Message(MessageKind::Error, QString::fromLatin1(kUtilitiesCaption),
-                      QStringLiteral("The file %1 cannot be opened: %2")
-                          .arg(RecordFileName, file.errorString()));
+    prompts().Message(
+        MessageKind::Error, QString::fromLatin1(kUtilitiesCaption),
+        QStringLiteral("The file %1 cannot be opened: %2").arg(RecordFileName, file.errorString()));
     return;
   }
   // 8-bit text in lines ended by CR LF; the last line's end makes no empty line of its own.

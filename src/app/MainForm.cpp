@@ -1,5 +1,6 @@
 #include "app/MainForm.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
@@ -252,6 +253,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     FormKeyDown(key->key(), key->modifiers(), key->isAutoRepeat());
   } else if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
     if (watched == EditWorkingDir) {
+      // Focus taken or given back by a modal window of this application (a message box over
+      // the edit) is not the user entering or leaving the edit.
+      if (QApplication::activeModalWidget() != nullptr) return QWidget::eventFilter(watched, event);
       Guarded([this] { EditWorkingDirExit(); });
     } else if (type == QEvent::FocusOut && watched == EditDefaultSampleRate2) {
       EditDefaultSampleRate2Exit();

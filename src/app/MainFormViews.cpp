@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTabWidget>
 
@@ -174,6 +175,7 @@ void TForm1::FormKeyDown(int Key, Qt::KeyboardModifiers Shift, bool autoRepeat) 
 }
 
 void TForm1::EditWorkingDirExit() {
+  if (refusingWorkingDir_) return;
   const QString text = EditWorkingDir->text();
   if (!text.isEmpty() && QFileInfo(text).isDir()) {
     WorkingDirectory = text;
@@ -181,7 +183,11 @@ void TForm1::EditWorkingDirExit() {
   }
   // The accepted directory itself may have gone since; there is nothing better to put back.
   if (text == WorkingDirectory) return;
-  prompts_.Information(QStringLiteral("Path does not exist."));
+  {
+    refusingWorkingDir_ = true;
+    const auto done = qScopeGuard([this] { refusingWorkingDir_ = false; });
+    prompts_.Information(QStringLiteral("Path does not exist."));
+  }
   // The accepted directory goes back without another check.
   const QSignalBlocker blocker(EditWorkingDir);
   EditWorkingDir->setText(WorkingDirectory);

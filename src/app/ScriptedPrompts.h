@@ -57,6 +57,10 @@ class ScriptedPrompts : public Prompts {
   int Unanswered = 0;
   // Called for every prompt as it is shown, before it is answered.
   std::function<void(const PromptRecord&)> OnShown;
+  // When set, each message and question also shows a modal window that takes the activation
+  // and gives it back when answered, as a real message box does, so that the focus changes a
+  // box causes reach the controls.
+  bool ShowsWindows = false;
 
   // The stand-in printer.
   struct PrintedPage {
@@ -79,6 +83,8 @@ class ScriptedPrompts : public Prompts {
   };
 
   void Record(const PromptRecord& record);
+  // The modal window of ShowsWindows, closed once it holds the activation.
+  void ShowWindow(const QString& title);
   // Records an open or save dialog and answers it from the queue.
   std::optional<QString> FileDialog(PromptType type, const QString& title, const QString& directory,
                                     const QString& filter, const QString& defaultName);

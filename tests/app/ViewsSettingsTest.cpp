@@ -291,6 +291,29 @@ TEST_F(FormTest, TypingACharacterThatLeavesNoDirectoryIsRefusedAtOnce) {
   EXPECT_EQ(f.WorkingDirectory, QDir::currentPath());
 }
 
+// A real message box takes the activation from the edit and gives it back; neither change is the
+// user leaving the edit, so one keystroke gives one message.
+TEST_F(FormTest, TheMessageBoxOfAMissingDirectoryIsShownOnce) {
+  TForm1& f = Start();
+  prompts.ShowsWindows = true;
+  Find<QTabWidget>("PageControl1")->setCurrentIndex(0);
+  ShowForm(f);
+  f.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  QLineEdit* edit = Find<QLineEdit>("EditWorkingDir");
+  edit->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }));
+  edit->end(false);
+  QTest::keyClick(edit, Qt::Key_Q);
+  // The activation comes back to the main window and the edit.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }));
+  QCoreApplication::processEvents();
+  ASSERT_EQ(prompts.Shown.size(), 1u);
+  EXPECT_EQ(prompts.Shown[0].Text, QStringLiteral("Path does not exist."));
+  EXPECT_EQ(edit->text(), QDir::currentPath());
+  EXPECT_EQ(f.WorkingDirectory, QDir::currentPath());
+}
+
 TEST_F(FormTest, LeavingARestrictedEditCopiesItsTextUnchecked) {
   TForm1& f = Start();
   const struct {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/FormPrompts.h"
 #include "app/Prompts.h"
 #include "calibration/CalibrationData.h"
 #include "calibration/LiveCalibration.h"
@@ -447,6 +448,10 @@ class TForm1 : public QWidget {
   void WaitUntilSplashTime(uint32_t start);
   void ReportHandlerError(const char* what);
 
+  // Closes and releases the splash, if it is still up.
+  void CloseSplash();
+
+  FormPrompts ownPrompts_;
   Prompts& prompts_;
   LinkEnvironment& environment_;
   std::vector<ControlRule> controlTable_;

@@ -52,7 +52,7 @@ constexpr int kUnactivatedBoxMs = 2000;
 void ScriptedPrompts::ShowWindow(const QString& title) {
   if (!ShowsWindows) return;
   const QPointer<QWidget> previous = QApplication::activeWindow();
-  QDialog box(previous);
+  QDialog box(parent_);
   box.setWindowTitle(title);
   box.setWindowModality(Qt::ApplicationModal);
   AnswerWhenActive answer(box);
@@ -65,6 +65,7 @@ void ScriptedPrompts::ShowWindow(const QString& title) {
 
 void ScriptedPrompts::Record(const PromptRecord& record) {
   Shown.push_back(record);
+  Shown.back().Parent = parent_;
   if (OnShown) OnShown(record);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Prompts for tests: answers come from a queue, and every prompt shown is recorded in order.
 #include <QImage>
+#include <QPointer>
+#include <QWidget>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -19,6 +21,7 @@ struct PromptRecord {
   QString DefaultText;  // input default, or the file dialogs' default name
   QString Directory;    // file dialogs
   QString Filter;       // file dialogs
+  QWidget* Parent = nullptr;  // the window the prompt belongs to
 };
 
 class ScriptedPrompts : public Prompts {
@@ -31,6 +34,7 @@ class ScriptedPrompts : public Prompts {
   // result code.
   void AnswerModal(std::function<int(QDialog&)> run);
 
+  void SetParent(QWidget* parent) override { parent_ = parent; }
   void Message(MessageKind kind, const QString& title, const QString& text) override;
   bool Question(MessageKind kind, const QString& title, const QString& text) override;
   std::optional<QString> InputBox(const QString& title, const QString& prompt,
@@ -93,6 +97,7 @@ class ScriptedPrompts : public Prompts {
   std::optional<QString> TakeText();
 
   std::deque<Answer> answers_;
+  QPointer<QWidget> parent_;
 };
 
 }  // namespace downsight

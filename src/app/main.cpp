@@ -16,7 +16,6 @@ int main(int argc, char** argv) {
   downsight::QtPrompts prompts;
   downsight::FormContext context{prompts, environment, &port, QApplication::arguments().mid(1)};
   downsight::TForm1 Form1(context);
-  prompts.SetParent(&Form1);
   Form1.show();
   return QApplication::exec();
 }

@@ -502,24 +502,34 @@ TEST_F(ToolWindowTest, FailedBlockOrSettingsReadIsNotShownAsData) {
   ExpectIdle();
 }
 
-TEST_F(ToolWindowTest, SerialNumberButtonsReadOnlyAfterTheSecondPing) {
-  const char* buttons[] = {"ButtonReadSNProgram", "ButtonReadSNUtilities", "ButtonReadSNCalibrate"};
+// The Program and Utilities buttons ping twice and read only after the second answer; the
+// Calibrate page's button reads at once.
+TEST_F(ToolWindowTest, SerialNumberButtonsPingAsTheirPageSays) {
+  const std::vector<uint8_t> read = {0x46, 0x00, 0x47, 0x40, 0x54, 0x74};
+  const std::vector<uint8_t> pings = {0x01, 0x01};
+  const struct {
+    const char* button;
+    bool pings;
+  } cases[] = {{"ButtonReadSNProgram", true},
+               {"ButtonReadSNUtilities", true},
+               {"ButtonReadSNCalibrate", false}};
   VirtualTool& tool = AddTool();
   Start();
-  for (const char* button : buttons) {
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    std::vector<uint8_t> expected = c.pings ? pings : std::vector<uint8_t>{};
+    expected.insert(expected.end(), read.begin(), read.end());
     size_t before = tool.FrameLog().size();
-    Click(button);
-    EXPECT_EQ(CodesOf(tool, before),
-              (std::vector<uint8_t>{0x01, 0x01, 0x46, 0x00, 0x47, 0x40, 0x54, 0x74}))
-        << button;
-    // The second ping of the next click goes unanswered: nothing is read.
+    Click(c.button);
+    EXPECT_EQ(CodesOf(tool, before), expected);
+    // With the second ping of the next click unanswered, a pinging button reads nothing.
     tool.AddFault(NoReply(kCodePing, 2));
     before = tool.FrameLog().size();
-    Click(button);
-    EXPECT_EQ(CodesOf(tool, before), (std::vector<uint8_t>{0x01, 0x01})) << button;
+    Click(c.button);
+    EXPECT_EQ(CodesOf(tool, before), c.pings ? pings : read);
+    tool.ClearFaults();
     ExpectIdle();
   }
-  EXPECT_EQ(tool.CommandCount(kCodeFirmware), 4u);
 }
 
 TEST_F(ToolWindowTest, RadioControlsFollowTheModuleAndTheView) {

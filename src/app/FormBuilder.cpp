@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -13,6 +14,18 @@
 #include <QVBoxLayout>
 
 namespace downsight::ui {
+
+QFont FixedPitchFont(int pixelSize) {
+  QFont font;
+  // Families are tried in order; the style hint picks a fixed-pitch face when none is there.
+  font.setFamilies({QStringLiteral("Lucida Console"),
+                    QFontDatabase::systemFont(QFontDatabase::FixedFont).family(),
+                    QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
+  font.setStyleHint(QFont::Monospace);
+  font.setFixedPitch(true);
+  font.setPixelSize(pixelSize);
+  return font;
+}
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
   auto* button = new QPushButton(caption, parent);

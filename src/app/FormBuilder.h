@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers for building the pages: named controls, and caption labels set as buddies of
 // their fields so that screen readers and keyboard users reach every field.
+#include <QFont>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +26,10 @@ QSpinBox* SpinEdit(QWidget* parent, const char* name, int minimum, int maximum, 
 QComboBox* ComboBox(QWidget* parent, const char* name, const QStringList& items);
 QGroupBox* GroupBox(QWidget* parent, const char* name, const QString& caption);
 QPlainTextEdit* Memo(QWidget* parent, const char* name, const QString& accessibleName);
+
+// The font of the fixed-pitch texts (logs, the job list), whose columns must line up: the
+// layout's "Lucida Console" where the machine has it, else the machine's monospace family.
+QFont FixedPitchFont(int pixelSize);
 
 // Puts the label and the field into one row of the grid (label in column col, field in col + 1)
 // and makes the label the field's buddy.

@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "AppFixture.h"
+#include "FixedPitch.h"
 #include "app/RadioGroup.h"
 #include "app/ScopeGuards.h"
 #include "app/Splash.h"
@@ -257,6 +258,13 @@ TEST_F(FormTest, PagesTabsAndConnectButtonOfTheFrame) {
   auto* connectButton = Find<QPushButton>("ButtonConnectToTool");
   EXPECT_EQ(connectButton->text(), QStringLiteral("Connect to Sensor"));
   EXPECT_EQ(f.PageControl1->cornerWidget(Qt::BottomRightCorner), connectButton);
+}
+
+// The Utilities log's hex dumps and listing columns line up.
+TEST_F(FormTest, UtilitiesLogCharactersTakeEqualRoom) {
+  Start();
+  EXPECT_TRUE(EqualAdvances(Find<QPlainTextEdit>("RichEdit1")->font(),
+                            QStringLiteral("0123456789ABCDEF Job Maximum # of Samples File Name.")));
 }
 
 TEST_F(FormTest, ProgramGridHasTwoTitleRowsAndNumberedSteps) {

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <memory>
 
+#include "FixedPitch.h"
 #include "LauncherEntrySpy.h"
 #include "app/ProgressFrm.h"
 #include "app/RadioGroup.h"
@@ -176,7 +177,9 @@ TEST(JobDialog, LayoutAsCreated) {
   EXPECT_EQ(dialog.Label3->text(), QStringLiteral("Tool Serial #:"));
   EXPECT_EQ(dialog.lblSerialNo->text(), QStringLiteral("..."));
   EXPECT_TRUE(dialog.Label2->text().isEmpty());
-  EXPECT_TRUE(QFontInfo(dialog.lstJobs->font()).fixedPitch());
+  // The characters of the job lines ("Job  1. 3069 Samples") take equal room, so the full
+  // stops line up.
+  EXPECT_TRUE(EqualAdvances(dialog.lstJobs->font(), QStringLiteral("Job 0123456789.Samples")));
   int version = -1;
   EXPECT_EQ(dialog.GetSelection(version), -1);
   EXPECT_EQ(version, 0);

@@ -1,12 +1,12 @@
 #include "download/window/DownloadDialogue.h"
 
 #include <QEvent>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 
+#include "app/FormBuilder.h"
 #include "app/RadioGroup.h"
 #include "download/JobDirectory.h"
 
@@ -22,7 +22,6 @@ constexpr int kTotalRightEdge = 265;
 constexpr int kTotalTop = 5;
 constexpr int kButtonTop = 237;  // moved up into the room of the hidden version group
 constexpr const char* kFontFamily = "Microsoft Sans Serif";
-constexpr const char* kListFontFamily = "Lucida Console";
 
 QLabel* PlacedLabel(QWidget* parent, const char* name, int left, int top, const QString& text) {
   auto* label = new QLabel(text, parent);
@@ -66,15 +65,7 @@ TDownloadDlg::TDownloadDlg(QWidget* Owner) : QDialog(Owner) {
   lstJobs->setGeometry(33, 43, 197, 144);
   lstJobs->setSelectionMode(QAbstractItemView::SingleSelection);
   // Fixed pitch, so the full stops of the job numbers line up.
-  QFont listFont(QString::fromLatin1(kListFontFamily));
-  listFont.setStyleHint(QFont::Monospace);
-  listFont.setFixedPitch(true);
-  listFont.setPixelSize(kFontPixels);
-  if (!QFontInfo(listFont).fixedPitch()) {
-    listFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    listFont.setPixelSize(kFontPixels);
-  }
-  lstJobs->setFont(listFont);
+  lstJobs->setFont(ui::FixedPitchFont(kFontPixels));
   lstJobs->viewport()->installEventFilter(this);
 
   Label3 = PlacedLabel(this, "Label3", 54, 5, QStringLiteral("Tool Serial #:"));

@@ -1,6 +1,7 @@
 #include "app/TaskBarProgress.h"
 
 #include <QDBusConnection>
+#include <QGuiApplication>
 #include <QDBusMessage>
 #include <QVariantMap>
 
@@ -43,6 +44,11 @@ void SendUpdate(const QVariantMap& properties) {
 }
 
 }  // namespace
+
+void SetApplicationIdentity() {
+  QGuiApplication::setApplicationDisplayName(QStringLiteral("Wellbench"));
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopFileName));
+}
 
 void TTaskBarProgress::Start() {
   if (!TaskbarInterface) TaskbarInterface = ConnectBus();

@@ -4,12 +4,13 @@
 
 #include "app/MainForm.h"
 #include "app/QtPrompts.h"
+#include "app/TaskBarProgress.h"
 #include "link/QtLinkEnvironment.h"
 #include "link/QtSerialTransport.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QApplication::setApplicationDisplayName(QStringLiteral("Wellbench"));
+  downsight::SetApplicationIdentity();
 
   downsight::QtLinkEnvironment environment;
   downsight::QtSerialTransport port;

@@ -2,6 +2,7 @@
 // waiting window and the job dialog.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -96,6 +97,15 @@ TEST_F(ProgressWindow, CaptionsMoveTheTimeTwoPixelsBehindItsCaption) {
                    QStringLiteral("Estimated time remaining for this step: "));
   EXPECT_EQ(form.lblTimeRemaining->x(), caption->x() + caption->width() + 2);
   EXPECT_GT(form.lblTimeRemaining->x(), first);
+}
+
+// The launcher entry names the desktop entry the application gives itself at start.
+TEST(Desktop, TheApplicationNamesTheDesktopEntryOfItsLauncherEntry) {
+  SetApplicationIdentity();
+  EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("downsight"));
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Wellbench"));
+  EXPECT_EQ(QStringLiteral("application://%1.desktop").arg(QGuiApplication::desktopFileName()),
+            QString::fromLatin1(kLauncherEntryAppUri));
 }
 
 TEST_F(ProgressWindow, LauncherEntryFollowsTheWindow) {

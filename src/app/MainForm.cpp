@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "app/PageTabsAccessible.h"
 #include "app/RadioGroup.h"
 #include "app/Splash.h"
 
@@ -73,6 +74,7 @@ void TForm1::BuildPages() {
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
   PageControl1->setTabPosition(QTabWidget::South);
+  ExposeVisibleTabsOnly(PageControl1->tabBar());
   layout->addWidget(PageControl1);
 
   struct PageSpec {

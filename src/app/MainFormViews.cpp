@@ -11,6 +11,7 @@
 #include <QTabWidget>
 
 #include "app/MainForm.h"
+#include "app/PageTabsAccessible.h"
 #include "app/RadioGroup.h"
 #include "app/SettingsFile.h"
 #include "tool/ToolRecords.h"
@@ -133,6 +134,7 @@ void TForm1::SetViewMode(uint8_t Mode) {
   PageControl1->setTabVisible(kPageCalibrate, full);
   PageControl1->setTabVisible(kPageToolTrim, restricted);
   PageControl1->setTabVisible(kPageTool, full);
+  NotifyTabsChanged(PageControl1->tabBar());
 
   for (QPushButton* button : {ButtonReadToolInfo, ButtonSaveCalInfo, ButtonReadCalInfo,
                               ButtonBatteryRead, ButtonBatterySave}) {

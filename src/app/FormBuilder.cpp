@@ -15,15 +15,34 @@
 
 namespace downsight::ui {
 
-QFont FixedPitchFont(int pixelSize) {
+namespace {
+constexpr const char* kDialogFontFamily = "Microsoft Sans Serif";
+constexpr const char* kFixedPitchFontFamily = "Lucida Console";
+}  // namespace
+
+QLabel* PlacedLabel(QWidget* parent, const char* name, int left, int top, const QString& text) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->move(left, top);
+  label->adjustSize();
+  return label;
+}
+
+QFont DialogFont(int pixels) {
+  QFont font(QString::fromLatin1(kDialogFontFamily));
+  font.setPixelSize(pixels);
+  return font;
+}
+
+QFont FixedPitchFont(int pixels) {
   QFont font;
   // Families are tried in order; the style hint picks a fixed-pitch face when none is there.
-  font.setFamilies({QStringLiteral("Lucida Console"),
+  font.setFamilies({QString::fromLatin1(kFixedPitchFontFamily),
                     QFontDatabase::systemFont(QFontDatabase::FixedFont).family(),
                     QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
   font.setStyleHint(QFont::Monospace);
   font.setFixedPitch(true);
-  font.setPixelSize(pixelSize);
+  font.setPixelSize(pixels);
   return font;
 }
 

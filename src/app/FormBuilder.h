@@ -27,10 +27,6 @@ QComboBox* ComboBox(QWidget* parent, const char* name, const QStringList& items)
 QGroupBox* GroupBox(QWidget* parent, const char* name, const QString& caption);
 QPlainTextEdit* Memo(QWidget* parent, const char* name, const QString& accessibleName);
 
-// The font of the fixed-pitch texts (logs, the job list), whose columns must line up: the
-// layout's "Lucida Console" where the machine has it, else the machine's monospace family.
-QFont FixedPitchFont(int pixelSize);
-
 // Puts the label and the field into one row of the grid (label in column col, field in col + 1)
 // and makes the label the field's buddy.
 void AddField(QGridLayout* grid, int row, int col, QLabel* label, QWidget* field);
@@ -39,6 +35,16 @@ QLabel* AddField(QGridLayout* grid, int row, int col, const char* labelName, con
                  QWidget* field);
 // A unit word behind a field, in column col + 2.
 void AddUnit(QGridLayout* grid, int row, int col, const QString& unit);
+
+// A label at a fixed position, sized to its text, for the small windows whose controls sit where
+// the original places them.
+QLabel* PlacedLabel(QWidget* parent, const char* name, int left, int top, const QString& text);
+
+// The small windows' font ("Microsoft Sans Serif") at a size in pixels.
+QFont DialogFont(int pixels);
+// The font of the fixed-pitch texts (logs, the job list), whose columns must line up: the
+// layout's "Lucida Console" where the machine has it, else the machine's monospace family.
+QFont FixedPitchFont(int pixels);
 
 // Gives a tab sheet a scrolling area and returns the widget that takes the page's controls, so a
 // page never forces the window beyond the size of its view.

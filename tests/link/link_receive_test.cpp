@@ -173,15 +173,27 @@ TEST(ReceiveHandlerDetails, BytesBeyondTheBufferAreDropped) {
   EXPECT_EQ(port.BytesAvailable(), 0);
 }
 
-TEST(ReceiveHandlerDetails, ModeIsChosenOncePerEvent) {
+// Bytes that arrive while the handler processes events raise no event of their own (the handler
+// is never re-entered); the handler reads them before it returns.
+TEST(ReceiveHandlerDetails, BytesArrivingWhileItProcessesEventsAreReadBeforeItReturns) {
   FakeClock clock;
   FakePort port(clock);
   DeviceLink link(clock);
   link.SetComm1(&port);
   link.PortNumber = 1;
-  clock.onProcess = [&]() { link.BulkReceive = 1; };  // changes only after the event's bytes
-  port.Deliver(Concat({Ack(), Ack()}));
+  const Bytes reply = DataReply({0x11, 0x22});
+  int arrivals = 0;
+  clock.onProcess = [&]() {
+    // The second ACK, then the data reply, each arrive during the events of the one before.
+    if (arrivals == 0) port.Deliver(Ack());
+    if (arrivals == 1) port.Deliver(reply);
+    ++arrivals;
+  };
+  port.Deliver(Ack());
+  EXPECT_EQ(arrivals, 3);
+  EXPECT_EQ(port.BytesAvailable(), 0);
   EXPECT_EQ(link.ReplyReady, 1);
+  EXPECT_EQ(link.ReceiveBuffer[4], 0x11);
 }
 
 }  // namespace

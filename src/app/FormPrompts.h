@@ -27,6 +27,8 @@ class FormPrompts : public Prompts {
   int RunModal(QDialog& dialog) override;
   bool PrintPage(QPageLayout::Orientation orientation, const PagePainter& paint,
                  QString& error) override;
+  // A beep is no window: it does not close the splash.
+  void Beep() override { inner_.Beep(); }
 
  private:
   void Before() const {

@@ -602,10 +602,10 @@ TEST_F(ToolWindowTest, RadioReadOutsEmptyAfterAMissingOrShortReply) {
   for (const sim::FaultSpec& fault : {Always(sim::FaultKind::NoReply, kCodeRadio),
                                       Always(sim::FaultKind::ShortReply, kCodeRadio, 5)}) {
     SCOPED_TRACE(sim::FaultSpecText(fault));
-    tools.clear();
     simPorts.clear();
+    tools.clear();
     devicePaths.clear();
-    bank = PortBank();
+    bank.Reset();
     VirtualTool& tool = AddTool();
     Start();
     const QList<QLineEdit*> readOuts = form->GroupBoxXBeeModuleConfig25->findChildren<QLineEdit*>();

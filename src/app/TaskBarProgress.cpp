@@ -1,8 +1,8 @@
 #include "app/TaskBarProgress.h"
 
 #include <QDBusConnection>
-#include <QGuiApplication>
 #include <QDBusMessage>
+#include <QGuiApplication>
 #include <QVariantMap>
 
 namespace downsight {

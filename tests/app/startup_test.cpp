@@ -272,8 +272,9 @@ TEST_F(FormTest, PagesTabsAndConnectButtonOfTheFrame) {
 // The Utilities log's hex dumps and listing columns line up.
 TEST_F(FormTest, UtilitiesLogCharactersTakeEqualRoom) {
   Start();
-  EXPECT_TRUE(EqualAdvances(Find<QPlainTextEdit>("RichEdit1")->font(),
-                            QStringLiteral("0123456789ABCDEF Job Maximum # of Samples File Name.")));
+  EXPECT_TRUE(
+      EqualAdvances(Find<QPlainTextEdit>("RichEdit1")->font(),
+                    QStringLiteral("0123456789ABCDEF Job Maximum # of Samples File Name.")));
 }
 
 TEST_F(FormTest, ProgramGridHasTwoTitleRowsAndNumberedSteps) {

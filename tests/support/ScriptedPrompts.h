@@ -17,10 +17,10 @@ struct PromptRecord {
   PromptType Type = PromptType::Message;
   MessageKind Kind = MessageKind::Plain;
   QString Title;
-  QString Text;         // message, question, input prompt; empty for file dialogs
-  QString DefaultText;  // input default, or the file dialogs' default name
-  QString Directory;    // file dialogs
-  QString Filter;       // file dialogs
+  QString Text;               // message, question, input prompt; empty for file dialogs
+  QString DefaultText;        // input default, or the file dialogs' default name
+  QString Directory;          // file dialogs
+  QString Filter;             // file dialogs
   QWidget* Parent = nullptr;  // the window the prompt belongs to
 };
 

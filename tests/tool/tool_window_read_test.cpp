@@ -61,7 +61,8 @@ int64_t MsBetween(const VirtualTool& tool, size_t from, uint8_t code, uint8_t ne
 size_t FramesOf(const VirtualTool& tool, size_t from, uint8_t code) {
   size_t n = 0;
   const auto& log = tool.FrameLog();
-  for (size_t i = from; i < log.size(); ++i) n += log[i].bytes.size() > 1 && log[i].bytes[1] == code;
+  for (size_t i = from; i < log.size(); ++i)
+    n += log[i].bytes.size() > 1 && log[i].bytes[1] == code;
   return n;
 }
 

@@ -6,7 +6,8 @@
 // - the counts record file's writer against a plain printf loop of the same lines;
 // - a click on a chart of 4.2 million points per series, to the label's new text.
 //
-//   downsight_bench_utilities [memory id] [paced blocks]      (default 4 and 40; 0 skips a run)
+//   downsight_bench_utilities [memory id] [paced blocks] [core]
+//   (default 4 and 40; 0 skips a run; a third argument stops after the core's share)
 #include <qcustomplot.h>
 #include <sys/resource.h>
 
@@ -26,9 +27,13 @@
 #include <memory>
 
 #include "../tests/e2e/ToolSimProcess.h"
+#include "CalibrationFile.h"
+#include "JobGenerator.h"
 #include "ScriptedPrompts.h"
 #include "app/MainForm.h"
 #include "download/CountsRecordFile.h"
+#include "download/JobDownload.h"
+#include "download/UtilitiesDownload.h"
 #include "link/LinkConstants.h"
 #include "link/QtLinkEnvironment.h"
 #include "link/QtSerialTransport.h"
@@ -205,6 +210,56 @@ void Writer(const QTemporaryDir& dir) {
   std::printf("  ratio                %.2f (goal <= 0.5)\n", oursSeconds / plainSeconds);
 }
 
+// The core's share of a block: decoding, converting with the fitted calibrator and writing the
+// 1023 lines, without the link.
+void CoreDecode(const QTemporaryDir& dir) {
+  using namespace downsight;
+  constexpr int kBlocks = 400;
+  const sim::SensorModel model = sim::SensorModel::Standard();
+  sim::FlashImage flash(2);
+  sim::InitializeMemory(flash);
+  sim::JobSpec job;
+  job.profile = {{0, 14.7, 25}, {100, 8000, 120}, {200, 300, 40}};
+  job.sampleCount = kBlocks * kSampleRecordsPerBlock;
+  job.sampleIntervalSeconds = 1;
+  const auto laid = sim::LayJobs(flash, {job}, model);
+  std::vector<CalibrationPoint> points;
+  for (const sim::DatPoint& p : sim::CalibrationPoints(model))
+    points.push_back({p.psi, p.degC, p.pressureCount, p.temperatureCount});
+  TPolynomialCalibrator calibrator;
+  calibrator.SetUpFromPoints(points, 4, 4, 4, 4);
+  const PolynomialCalibration calibration(calibrator);
+  CountsRecordFile file;
+  file.Create(QDir(dir.path()).filePath(QStringLiteral("core.rec")).toStdString(), {}, false, {});
+  CountsDecodeState state;
+  auto out = std::make_unique<CountsBlockPoints>();
+  double convertOnly = 0;
+  const double start = CpuSeconds();
+  for (const auto& [s, b] : laid[0].blocks) {
+    DecodeCountsBlock(flash.Block(s, b), state, calibration, 4, {}, false, file, *out);
+    file.Flush();
+  }
+  const double used = CpuSeconds() - start;
+  {
+    double P[kSampleRecordsPerBlock], T[kSampleRecordsPerBlock];
+    double p[kSampleRecordsPerBlock], t[kSampleRecordsPerBlock];
+    for (int i = 0; i < kSampleRecordsPerBlock; ++i) {
+      P[i] = 4000000 + i;
+      T[i] = 2000000 + i;
+    }
+    const double c0 = CpuSeconds();
+    for (int b = 0; b < kBlocks; ++b)
+      calibration.Convert(P, T, kSampleRecordsPerBlock, true, true, p, t);
+    convertOnly = CpuSeconds() - c0;
+  }
+  file.Close();
+  const double blocks = static_cast<double>(laid[0].blocks.size());
+  std::printf("Core share of a block (%zu blocks, %d samples)\n", laid[0].blocks.size(),
+              state.sampleCount);
+  std::printf("  decode, convert, write  %.0f us per block, of which the calibrator %.0f us\n",
+              used / blocks * 1e6, convertOnly / kBlocks * 1e6);
+}
+
 void Readout() {
   StoppingPrompts prompts;
   downsight::QtLinkEnvironment env;
@@ -261,6 +316,8 @@ int main(int argc, char** argv) {
 
   if (memoryId != QLatin1String("0") && FullMemory(dir, memoryId) != 0) return 1;
   if (pacedBlocks > 0 && Paced(dir, pacedBlocks) != 0) return 1;
+  CoreDecode(dir);
+  if (argc > 3) return 0;  // a third argument: the core's share alone (for a profiler)
   Writer(dir);
   Readout();
   return 0;

@@ -12,14 +12,7 @@ namespace downsight {
 namespace {
 
 double At(int y, int mo, int d, int h, int mi, int s) {
-  DateTimeParts p;
-  p.year = y;
-  p.month = mo;
-  p.day = d;
-  p.hour = h;
-  p.minute = mi;
-  p.second = s;
-  return EncodeDateTime(p);
+  return EncodeDateTime({y, mo, d, h, mi, s});
 }
 
 TEST(FixedFloatText, DecimalsAndSignificantDigits) {

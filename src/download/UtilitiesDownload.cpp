@@ -233,10 +233,8 @@ UtilitiesJobResult DownloadCountsJob(FlashReader& reader, const UtilitiesJobSetu
     return finish(UtilitiesJobEnd::Finished);
   };
   auto stopped = [&] {
-    file.Close();
     log.AddLine(kProcessStoppedLine);
-    result.end = UtilitiesJobEnd::Stopped;
-    return result;
+    return finish(UtilitiesJobEnd::Stopped);
   };
   // Decodes the block in `block` and shows the count; false when the file could not be written.
   auto decode = [&] {

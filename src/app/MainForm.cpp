@@ -175,6 +175,7 @@ void TForm1::ConnectHandlers() {
   ConnectToolHandlers();
   ConnectCalibrationHandlers();
   ConnectDownloadHandlers();
+  ConnectMaintenanceHandlers();
   for (QWidget* watched :
        {static_cast<QWidget*>(EditWorkingDir), static_cast<QWidget*>(EditDefaultSampleRate2),
         static_cast<QWidget*>(EditDefaultDuration2), static_cast<QWidget*>(EditBatteryTotal2)}) {

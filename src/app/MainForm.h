@@ -175,6 +175,14 @@ class TForm1 : public QWidget {
   CountHistory TemperatureCountHistory;
   CalibrationLoadResult LastCalibrationLoad = CalibrationLoadResult::Loaded;
 
+  // Maintenance: erase of the job data, format and reset.
+  // True when the user confirmed and every sector's job data were erased.
+  bool EraseDataFiles();
+  void ButtonEraseClick();
+  void ButtonFormatToolClick();
+  void ButtonResetToolClick();
+  void ConnectMaintenanceHandlers();
+
   // Job download: the job directory, the Graph page's downloads and the job on the graph.
   void ScanJobDirectory(bool ShowDialog);
   bool DownloadJob(int32_t JobIndex);

@@ -65,7 +65,8 @@ class DeviceLink {
   bool ReadFlashBlock(int Sector, int Block);
   bool WriteFlashPage(int Sector, int Block, int Page);
   bool EraseFlashBlock(int Sector, int Block);
-  bool StartFormat();
+  // Always true; `acknowledged`, when given, tells whether the tool acknowledged the command.
+  bool StartFormat(bool* acknowledged = nullptr);
   bool ReadDeviceIdentity();
   bool ReadInfoStatus(int Param);
   bool ReadEepromChunk(int A, int B);

@@ -176,6 +176,7 @@ void TForm1::ConnectHandlers() {
   ConnectCalibrationHandlers();
   ConnectDownloadHandlers();
   ConnectMaintenanceHandlers();
+  ConnectProgramHandlers();
   for (QWidget* watched :
        {static_cast<QWidget*>(EditWorkingDir), static_cast<QWidget*>(EditDefaultSampleRate2),
         static_cast<QWidget*>(EditDefaultDuration2), static_cast<QWidget*>(EditBatteryTotal2)}) {

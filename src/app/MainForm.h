@@ -177,6 +177,13 @@ class TForm1 : public QWidget {
   CountHistory TemperatureCountHistory;
   CalibrationLoadResult LastCalibrationLoad = CalibrationLoadResult::Loaded;
 
+  // Sampling program.
+  void ButtonProgramToolClick();
+  void ButtonGetProgramClick();
+  void ReadProgramFromTool();
+  void ButtonPrintProgramClick();
+  void ConnectProgramHandlers();
+
   // Maintenance: erase of the job data, format and reset.
   // True when the user confirmed and every sector's job data were erased.
   bool EraseDataFiles();

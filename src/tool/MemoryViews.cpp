@@ -37,8 +37,8 @@ int ZeroBits(const uint8_t* data, int count) {
 }
 
 std::string BadBlockTableLine(const uint8_t* bitmap, int& runningCount) {
-  runningCount += ZeroBits(bitmap, kBitmapBytes);
-  return HexDump(bitmap, kBitmapBytes) + kBadBlocksLabel + std::to_string(runningCount);
+  runningCount += ZeroBits(bitmap, kBadBlockBitmapBytes);
+  return HexDump(bitmap, kBadBlockBitmapBytes) + kBadBlocksLabel + std::to_string(runningCount);
 }
 
 }  // namespace downsight

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include "download/DownloadConstants.h"
+
 namespace downsight {
 
-// "Bad Block Table": the bitmap line of sector S is linear line S + 1 of sector 0, block 0.
-constexpr int kBitmapBytes = 32;
 constexpr int kEepromRows = 4;
 constexpr int kEepromChunksPerRow = 4;
 constexpr const char* kBadBlocksLabel = "  Bad Blocks: ";

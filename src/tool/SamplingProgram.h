@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "link/LinkConstants.h"
+
 namespace downsight {
 
 constexpr int kProgramSector = 0;
 constexpr int kProgramBlock = 2;
 constexpr int kProgramPage = 0;
-constexpr int kProgramPageSize = 512;
 constexpr int kProgramRecordSize = 16;
 constexpr int kProgramSteps = 15;
 constexpr uint32_t kStartPhaseSeconds = 32;  // record 0: 32 s at one sample a second
@@ -52,7 +53,7 @@ struct StepEntryError {
 
 struct SamplingProgram {
   std::vector<ProgramStep> steps;
-  std::array<uint8_t, kProgramPageSize> page{};
+  std::array<uint8_t, kPageSize> page{};
   uint32_t totalSeconds = kStartPhaseSeconds;  // T: the EndTime of the last step
   uint64_t samples = kStartPhaseSeconds;       // N
   double charge = 0;                           // C in mA hours

@@ -10,7 +10,6 @@ namespace downsight {
 namespace {
 
 constexpr uint32_t kMsPerSecond = 1000;
-constexpr int32_t kStatusBlocksPerSector = 256;
 
 BadBlockBitmap BitmapFromReadData(const DeviceLink& link) {
   uint8_t line[kLineSize];
@@ -67,7 +66,7 @@ EraseOutcome EraseJobData(DeviceLink& link, int32_t sectorCount, const EraseHook
             EraseProgress(out.erased, out.total, link.Environment().TickCount() - t0);
         if (hooks.progress) hooks.progress(p.percent, TimeRemainingText(p.remainingSeconds));
       }
-      if (hooks.status) hooks.status(s * kStatusBlocksPerSector + b);
+      if (hooks.status) hooks.status(s * kBlocksPerSector + b);
     }
   }
   out.result = out.skippedSectors.empty();
@@ -79,7 +78,7 @@ FormatOutcome FormatTool(DeviceLink& link, int32_t sectorCount,
   FormatOutcome out;
   if (SerialPort* port = link.Comm1()) port->DiscardInput();
   for (int32_t s = 0; s < sectorCount; ++s) {
-    for (int32_t b = 0; b < kFormatBlocksPerSector; ++b) {
+    for (int32_t b = 0; b < kBlocksPerSector; ++b) {
       if (!link.EraseFlashBlock(s, b)) {
         out.failedSector = s;
         out.failedBlock = b;
@@ -87,7 +86,7 @@ FormatOutcome FormatTool(DeviceLink& link, int32_t sectorCount,
                       Decimal(b) + ": the format was stopped and not started in the tool.";
         return out;
       }
-      if (counter) counter(s * kFormatBlocksPerSector + b);
+      if (counter) counter(s * kBlocksPerSector + b);
     }
   }
   bool acknowledged = false;

@@ -6,20 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "download/DownloadConstants.h"
 #include "link/DeviceLink.h"
 
 namespace downsight {
 
 // Every sector counts its blocks 0..254 toward the erase's total, reserved and bad ones too.
-constexpr uint32_t kEraseBlocksPerSector = 255;
-// The format erases every block of a sector, 255 included.
-constexpr int kFormatBlocksPerSector = 256;
+constexpr uint32_t kEraseBlocksPerSector = kLastDataBlock + 1;
 
 constexpr const char* kEraseQuestion = "Erase All Data Files in Sensor?";
 constexpr const char* kErasingStatus = "Erasing";
 constexpr const char* kEraseProgressTitle = "Erase Progress";
 constexpr const char* kEraseProgressMessage = "Erasing memory, please wait......";
-constexpr const char* kEraseTimeCaption = "Time remaining: ";
 constexpr const char* kEraseMessageTitle = "Erase Jobs";
 constexpr const char* kFormatQuestion = "Do you really want to FORMAT the Tool?";
 constexpr const char* kFormattingText = "Formatting - Wait 2 minutes until the tool is formatted.";

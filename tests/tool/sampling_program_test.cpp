@@ -27,7 +27,7 @@ std::vector<ProgramStep> Steps(const std::vector<StepCells>& rows, char separato
 }
 
 bool AllFF(const SamplingProgram& p, int from) {
-  for (int i = from; i < kProgramPageSize; ++i)
+  for (int i = from; i < kPageSize; ++i)
     if (p.page[i] != 0xFF) return false;
   return true;
 }
@@ -204,7 +204,7 @@ TEST(SamplingProgram, ReadBackGivesTheStepsAsEncoded) {
   EXPECT_EQ(steps[1].rate, 2u);
   EXPECT_EQ(steps[1].seconds, 1800u);
   // Differences are taken modulo 2^32.
-  std::array<uint8_t, kProgramPageSize> page{};
+  std::array<uint8_t, kPageSize> page{};
   page.fill(0xFF);
   const uint8_t r0[] = {0x00, 0x00, 0x01, 0x00};
   const uint8_t r1[] = {0x00, 0x00, 0x00, 0x10, 0x00, 0x07};

@@ -50,7 +50,7 @@ bool TForm1::EraseDataFiles() {
   SetGridCell(kStatusCol, kStatusRow, Text(kErasingStatus));
   auto progress = std::make_unique<TProgressForm>(this);
   progress->SetCaptions(Text(kEraseProgressTitle), Text(kEraseProgressMessage),
-                        Text(kEraseTimeCaption));
+                        Text(kTimeRemainingCaption));
   progress->SetProgress(0, QStringLiteral(" "));
   progress->show();
 

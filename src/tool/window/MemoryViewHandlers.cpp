@@ -144,8 +144,8 @@ void TForm1::ButtonBadBlockTableClick() {
   int count = 0;
   for (int s = 0; s < Identity.SectorCount; ++s) {
     ReadTwice(Link, [&] { return Link.ReadFlashLine(0, 0, 0, s + 1); });
-    uint8_t bitmap[kBitmapBytes];
-    for (int i = 0; i < kBitmapBytes; ++i) bitmap[i] = static_cast<uint8_t>(Link.ReadData[i]);
+    uint8_t bitmap[kBadBlockBitmapBytes];
+    for (int i = 0; i < kBadBlockBitmapBytes; ++i) bitmap[i] = static_cast<uint8_t>(Link.ReadData[i]);
     text += QString::fromLatin1(BadBlockTableLine(bitmap, count).c_str()) + QLatin1Char('\n');
     RichEdit1->setPlainText(text);
   }

@@ -18,7 +18,7 @@
 #include "app/MainForm.h"
 #include "app/ScopeGuards.h"
 #include "app/ShellText.h"
-#include "download/DownloadConstants.h"
+#include "tool/ToolCodes.h"
 #include "link/LinkConstants.h"
 #include "tool/SamplingProgram.h"
 
@@ -35,10 +35,6 @@ constexpr int kLastStepRow = 16;
 // A lost or corrupt reply to the program's read is asked for once more.
 constexpr int kProgramReadTries = 2;
 constexpr const char* kPrintTitle = "Print Screen";
-
-QString FromUtf8(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The user's long time format; the time zone has no place in the log or on the page.
 QString LongTimeText(const QTime& time) {
@@ -115,7 +111,7 @@ void TForm1::ButtonProgramToolClick() {
   // Every entry is checked before anything is logged, erased or written.
   std::vector<StepCells> rows;
   for (int row = kFirstStepRow; row <= kLastStepRow; ++row)
-    rows.push_back({GridCell(kRateCol, row).toStdString(), GridCell(kHoursCol, row).toStdString()});
+    rows.push_back({ToUtf8(GridCell(kRateCol, row)), ToUtf8(GridCell(kHoursCol, row))});
   std::vector<ProgramStep> steps;
   if (const std::optional<StepEntryError> error = ReadProgramSteps(rows, separator, steps)) {
     report(FromUtf8(error->message));
@@ -139,8 +135,7 @@ void TForm1::ButtonProgramToolClick() {
   if (EraseDataFiles()) log.Write(QString::fromLatin1(kDataErasedLine));
   if (Link.EraseFlashBlock(kProgramSector, kProgramBlock)) {
     SetGridCell(kStatusCol, kStatusRow, QString::fromLatin1(kStatusWriting));
-    std::copy(program.page.begin(), program.page.end(), Link.PageData.begin());
-    Link.WriteFlashPage(kProgramSector, kProgramBlock, kProgramPage);
+    Link.WriteFlashPage(kProgramSector, kProgramBlock, kProgramPage, program.page);
     SetGridCell(kStatusCol, kStatusRow, QString::fromLatin1(kStatusVerifying));
     ReadProgramFromTool();
     SelectGridCorner();
@@ -177,8 +172,8 @@ void TForm1::ReadProgramFromTool() {
     read = Link.ReadFlashPage(kProgramSector, kProgramBlock, kProgramPage);
   }
   if (read) {
-    std::array<uint8_t, kProgramPageSize> page{};
-    for (int i = 0; i < kProgramPageSize; ++i) page[i] = static_cast<uint8_t>(Link.ReadData[i]);
+    std::array<uint8_t, kPageSize> page{};
+    for (int i = 0; i < kPageSize; ++i) page[i] = static_cast<uint8_t>(Link.ReadData[i]);
     const char separator = UserDecimalSeparator();
     const std::vector<ProgramStep> steps = DecodeSamplingProgram(page.data());
     for (size_t k = 0; k < steps.size(); ++k) {

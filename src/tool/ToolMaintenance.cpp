@@ -17,6 +17,12 @@ BadBlockBitmap BitmapFromReadData(const DeviceLink& link) {
   return BadBlockBitmap::FromLine(line);
 }
 
+// The window's close takes the port away from a running operation (PortNumber 0): its remaining
+// commands could only wait out their time-outs.
+bool Closed(const DeviceLink& link) {
+  return link.PortNumber == 0;
+}
+
 std::string Decimal(int32_t v) {
   return std::to_string(v);
 }
@@ -43,6 +49,11 @@ EraseOutcome EraseJobData(DeviceLink& link, int32_t sectorCount, const EraseHook
   for (int32_t s = 0; s < sectorCount; ++s) {
     // The bitmap decides which blocks are erased: a lost reply is asked for once more, and a
     // sector without a bitmap is passed over rather than read as "every block bad".
+    if (Closed(link)) {
+      out.closed = true;
+      out.messages.clear();
+      return out;
+    }
     bool answered = link.ReadFlashLine(0, 0, 0, s + 1);
     if (!answered) answered = link.ReadFlashLine(0, 0, 0, s + 1);
     if (!answered) {
@@ -54,7 +65,13 @@ EraseOutcome EraseJobData(DeviceLink& link, int32_t sectorCount, const EraseHook
     const BadBlockBitmap bitmap = BitmapFromReadData(link);
     for (int32_t b = 0; b <= kLastDataBlock; ++b) {
       if (answered && IsUsableDataBlock(bitmap, s, b)) {
-        if (!link.EraseFlashBlock(s, b) && !link.EraseFlashBlock(s, b)) {
+        const bool done = link.EraseFlashBlock(s, b) || link.EraseFlashBlock(s, b);
+        if (Closed(link)) {
+          out.closed = true;
+          out.messages.clear();
+          return out;
+        }
+        if (!done) {
           out.stopSector = s;
           out.stopBlock = b;
           out.messages.push_back("The tool did not answer the erase of sector " + Decimal(s) +
@@ -79,7 +96,12 @@ FormatOutcome FormatTool(DeviceLink& link, int32_t sectorCount,
   if (SerialPort* port = link.Comm1()) port->DiscardInput();
   for (int32_t s = 0; s < sectorCount; ++s) {
     for (int32_t b = 0; b < kBlocksPerSector; ++b) {
-      if (!link.EraseFlashBlock(s, b)) {
+      const bool done = link.EraseFlashBlock(s, b);
+      if (Closed(link)) {
+        out.closed = true;
+        return out;
+      }
+      if (!done) {
         out.failedSector = s;
         out.failedBlock = b;
         out.message = "The tool did not answer the erase of sector " + Decimal(s) + ", block " +
@@ -91,6 +113,10 @@ FormatOutcome FormatTool(DeviceLink& link, int32_t sectorCount,
   }
   bool acknowledged = false;
   link.StartFormat(&acknowledged);
+  if (Closed(link)) {
+    out.closed = true;
+    return out;
+  }
   if (!acknowledged) {
     out.message = "The tool did not acknowledge the format command: the tool was not formatted.";
     return out;

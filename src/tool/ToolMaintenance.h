@@ -46,6 +46,7 @@ struct EraseOutcome {
   std::vector<int32_t> skippedSectors;  // bad-block bitmap unanswered twice: nothing erased there
   int32_t stopSector = -1;              // a block whose erase and retry both went unanswered
   int32_t stopBlock = -1;
+  bool closed = false;                // the window closed the port: ended without a word
   std::vector<std::string> messages;  // what the user is told, in order
 };
 
@@ -59,7 +60,8 @@ struct FormatOutcome {
   bool formatStarted = false;  // every block erased and the format command acknowledged
   int32_t failedSector = -1;   // the first block erase without an answer
   int32_t failedBlock = -1;
-  std::string message;  // empty when the format was started
+  bool closed = false;   // the window closed the port: ended without a word
+  std::string message;  // empty when the format was started or the port closed
 };
 
 // Erases every block 0..255 of every sector, reserved and bad blocks included, calling

@@ -117,6 +117,45 @@ TEST_F(MaintenanceWindow, AToolThatStopsAnsweringEndsTheEraseWithAMessage) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// What the window's close does to a running operation: the wait ends, the port is gone.
+void CloseDuring(TForm1& f, sim::VirtualLinkEnvironment& env, const sim::VirtualTool& tool,
+                 uint8_t code, size_t afterFrames) {
+  env.onEvent = [&f, &tool, code, afterFrames] {
+    size_t n = 0;
+    for (const auto& fr : tool.FrameLog()) n += fr.bytes[1] == code;
+    if (n < afterFrames || f.Link.PortNumber == 0) return false;
+    f.Link.StopRequested = 1;
+    f.Link.ReplyReady = 1;
+    f.Link.PortNumber = 0;
+    f.Link.Comm1()->Close();
+    return true;
+  };
+}
+
+TEST_F(MaintenanceWindow, ClosingTheWindowEndsEraseAndFormatAtOnceWithoutAWord) {
+  TForm1& f = Start();
+  prompts.AnswerQuestion(true);
+  CloseDuring(f, env, *tool, kErase, 20);
+  const uint64_t before = env.NowMs();
+  f.ButtonErase->click();
+  EXPECT_EQ(Count(kErase), 20u);
+  EXPECT_LT(env.NowMs() - before, 1000u);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(f.findChild<TProgressForm*>(), nullptr);
+
+  f.Link.PortNumber = 1;
+  ASSERT_TRUE(port->Open("virtual"));
+  f.SetControlsEnabled(true);
+  tool->ClearFrameLog();
+  prompts.AnswerQuestion(true);
+  CloseDuring(f, env, *tool, kErase, 30);
+  f.ButtonFormatTool->click();
+  EXPECT_EQ(Count(kErase), 30u);
+  EXPECT_EQ(Count(kFormat), 0u);
+  EXPECT_LT(env.NowMs() - before, 2000u);
+  EXPECT_TRUE(Messages().empty());
+}
+
 TEST_F(MaintenanceWindow, FormatAnsweredNoSendsNothing) {
   TForm1& f = Start();
   f.RichEdit1->setPlainText(QStringLiteral("kept"));

@@ -98,6 +98,7 @@ void TForm1::ButtonFormatToolClick() {
     RichEdit1->setPlainText(Text(kFormattingText));
     return;
   }
+  if (outcome.closed) return;
   NormalCursorScope arrow;
   prompts().Message(MessageKind::Error, Text(kFormatMessageTitle),
                     QString::fromStdString(outcome.message));

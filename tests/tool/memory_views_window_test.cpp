@@ -170,6 +170,10 @@ TEST_F(MemoryViewWindow, BadBlockTableOfTwoSectorsCountsOnFromSectorToSector) {
   EXPECT_EQ(Text(), Hex(table + 64, 32) + "  Bad Blocks: 3\n" + Hex(table + 128, 32) +
                         "  Bad Blocks: 8\n");
   EXPECT_EQ(Hex(table + 64, 2), "FFF3");
+  // A line read afterwards types behind the table.
+  Address(1, 7);
+  f.ButtonReadLine->click();
+  EXPECT_EQ(Text().substr(Text().size() - 128), Hex(Block(), 64));
   ExpectIdle();
 }
 

@@ -148,6 +148,8 @@ void TForm1::ButtonBadBlockTableClick() {
     for (int i = 0; i < kBadBlockBitmapBytes; ++i) bitmap[i] = static_cast<uint8_t>(Link.ReadData[i]);
     text += QString::fromLatin1(BadBlockTableLine(bitmap, count).c_str()) + QLatin1Char('\n');
     RichEdit1->setPlainText(text);
+    // Each line is added at the end, where the insertion point then stands.
+    RichEdit1->moveCursor(QTextCursor::End);
   }
 }
 

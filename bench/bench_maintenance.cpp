@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "../tests/e2e/ToolSimProcess.h"
+#include "ScriptedPrompts.h"
 #include "app/MainForm.h"
-#include "app/ScriptedPrompts.h"
 #include "link/QtLinkEnvironment.h"
 #include "link/QtSerialTransport.h"
 

@@ -9,9 +9,9 @@
 #include <QTest>
 #include <string>
 
+#include "ScriptedPrompts.h"
 #include "app/JpegImage.h"
 #include "app/RadioGroup.h"
-#include "app/ScriptedPrompts.h"
 #include "app/SettingsFile.h"
 #include "app/Splash.h"
 #include "units/UnitConversion.h"

@@ -187,6 +187,7 @@ TEST_F(MaintenanceWindow, FormatCountsEveryBlockAndShowsTheFormattingText) {
             QStringLiteral("Formatting - Wait 2 minutes until the tool is formatted."));
   EXPECT_EQ(enabledDuringWaits, 0);
   EXPECT_EQ(wasHourglass, waits);
+  EXPECT_EQ(prompts.Beeps, 1);
   EXPECT_TRUE(Messages().empty());
   ExpectIdle();
   // The tool formats by itself and keeps its bad-block table.

@@ -1,6 +1,5 @@
 // Erase of the job data ("Erase Jobs", and a step of programming the tool), "Format Tool" and
 // "Reset Tool".
-#include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <memory>
@@ -81,7 +80,7 @@ void TForm1::ButtonEraseClick() {
 
 void TForm1::ButtonFormatToolClick() {
   WaitCursorScope cursor;
-  QApplication::beep();
+  prompts().Beep();
   {
     NormalCursorScope arrow;
     if (!prompts().Question(MessageKind::Warning, QStringLiteral("Warning"),

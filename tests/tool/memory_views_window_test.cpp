@@ -82,17 +82,11 @@ TEST_F(MemoryViewWindow, ABlockReadWithoutAnswerLeavesTheEarlierDump) {
   Address(1, 7);
   f.ButtonReadBlock->click();
   const std::string first = Text();
-  NoReply(kReadBlock, 2);
+  NoReply(kReadBlock, 1);
   Address(1, 8);
   f.ButtonReadBlock->click();
   EXPECT_EQ(Text(), first);
   EXPECT_TRUE(Messages().empty());
-  // One lost reply is asked for again.
-  NoReply(kReadBlock, 1);
-  Address(1, 7);
-  f.RichEdit1->clear();
-  f.ButtonReadBlock->click();
-  EXPECT_EQ(Text(), first);
   ExpectIdle();
 }
 
@@ -122,10 +116,11 @@ TEST_F(MemoryViewWindow, LinesAppendOneRunAtTheInsertionPoint) {
 
 TEST_F(MemoryViewWindow, ALineWithoutAnswerShowsZeros) {
   TForm1& f = Start();
-  NoReply(kReadLine, 2);
+  NoReply(kReadLine, 1);
   Address(1, 7);
   f.ButtonReadLine->click();
   EXPECT_EQ(Text(), std::string(128, '0'));
+  EXPECT_EQ(tool->FrameLog().size(), 1u);
   EXPECT_TRUE(Messages().empty());
   ExpectIdle();
 }
@@ -153,9 +148,9 @@ TEST_F(MemoryViewWindow, ReadEEShowsZerosForAChunkWithoutAnswer) {
   fault.kind = sim::FaultKind::NoReply;
   fault.code = kReadEeprom;
   fault.nth = 2;
-  fault.times = 2;
   tool->AddFault(fault);
   f.ButtonReadEE->click();
+  EXPECT_EQ(tool->FrameLog().size(), 16u);
   const std::string text = Text();
   ASSERT_EQ(text.size(), 4u * (512 + 2));
   EXPECT_EQ(text.substr(128, 128), std::string(128, '0'));
@@ -175,6 +170,21 @@ TEST_F(MemoryViewWindow, BadBlockTableOfTwoSectorsCountsOnFromSectorToSector) {
   f.ButtonReadLine->click();
   EXPECT_EQ(Text().substr(Text().size() - 128), Hex(Block(), 64));
   ExpectIdle();
+}
+
+TEST_F(MemoryViewWindow, ABitmapWithoutAnswerCountsAllItsBlocksBad) {
+  TForm1& f = Start(2, {{0, 10}, {0, 11}, {0, 200}});
+  sim::FaultSpec fault;
+  fault.kind = sim::FaultKind::NoReply;
+  fault.code = kReadLine;
+  fault.nth = 2;
+  tool->AddFault(fault);
+  f.ButtonBadBlockTable->click();
+  const QStringList lines = f.RichEdit1->toPlainText().split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_TRUE(lines[0].endsWith(QStringLiteral("  Bad Blocks: 3")));
+  EXPECT_EQ(lines[1], QString(64, QLatin1Char('0')) + QStringLiteral("  Bad Blocks: 259"));
+  EXPECT_EQ(tool->FrameLog().size(), 2u);
 }
 
 TEST_F(MemoryViewWindow, BadBlockTableOfSixteenSectorsReadsLinesOneToSixteen) {

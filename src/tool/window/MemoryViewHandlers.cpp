@@ -1,5 +1,6 @@
 // The Utilities page's memory views: "Block", "Page", "Line", "Read EE" and "Bad Block Table"
-// show raw tool memory as hexadecimal text in RichEdit1. They only read from the tool.
+// show raw tool memory as hexadecimal text in RichEdit1. They only read from the tool, once per
+// unit: a service view shows what the tool answered (zeros for a line or chunk without answer).
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -15,19 +16,6 @@
 namespace downsight {
 
 namespace {
-
-// A lost or corrupt reply is asked for once more before the view shows what it got.
-constexpr int kViewReadTries = 2;
-
-template <typename Read>
-bool ReadTwice(DeviceLink& link, Read read) {
-  bool answered = false;
-  for (int attempt = 0; attempt < kViewReadTries && !answered; ++attempt) {
-    if (attempt > 0 && !link.PortOpen()) break;
-    answered = read();
-  }
-  return answered;
-}
 
 // The value of a spin edit's text; nothing, after the conversion error is shown, when the text
 // is not a whole number within the edit's range.
@@ -100,7 +88,7 @@ void TForm1::ButtonReadBlockClick() {
   ControlsDisabledScope controls(*this);
   const std::optional<MemoryViewAddress> a = MemoryViewAddressFromSpinEdits();
   if (!a) return;
-  if (ReadTwice(Link, [&] { return Link.ReadFlashBlock(a->sector, a->block); })) ShowBlockHex();
+  if (Link.ReadFlashBlock(a->sector, a->block)) ShowBlockHex();
 }
 
 void TForm1::ButtonReadPageClick() {
@@ -108,8 +96,7 @@ void TForm1::ButtonReadPageClick() {
   ControlsDisabledScope controls(*this);
   const std::optional<MemoryViewAddress> a = MemoryViewAddressFromSpinEdits();
   if (!a) return;
-  if (ReadTwice(Link, [&] { return Link.ReadFlashPage(a->sector, a->block, a->page); }))
-    ShowPageHex();
+  if (Link.ReadFlashPage(a->sector, a->block, a->page)) ShowPageHex();
 }
 
 void TForm1::ButtonReadLineClick() {
@@ -117,7 +104,7 @@ void TForm1::ButtonReadLineClick() {
   ControlsDisabledScope controls(*this);
   const std::optional<MemoryViewAddress> a = MemoryViewAddressFromSpinEdits();
   if (!a) return;
-  ReadTwice(Link, [&] { return Link.ReadFlashLine(a->sector, a->block, a->page, a->line); });
+  Link.ReadFlashLine(a->sector, a->block, a->page, a->line);
   ShowLineHex();
 }
 
@@ -126,7 +113,7 @@ void TForm1::ButtonReadEEClick() {
   RichEdit1->clear();
   for (int a = 0; a < kEepromRows; ++a) {
     for (int b = 0; b < kEepromChunksPerRow; ++b) {
-      ReadTwice(Link, [&] { return Link.ReadEepromChunk(a, b); });
+      Link.ReadEepromChunk(a, b);
       TypeHex(kLineSize);
     }
     // The row ends, and one blank line stands before the next.
@@ -143,7 +130,7 @@ void TForm1::ButtonBadBlockTableClick() {
   QString text;
   int count = 0;
   for (int s = 0; s < Identity.SectorCount; ++s) {
-    ReadTwice(Link, [&] { return Link.ReadFlashLine(0, 0, 0, s + 1); });
+    Link.ReadFlashLine(0, 0, 0, s + 1);
     uint8_t bitmap[kBadBlockBitmapBytes];
     for (int i = 0; i < kBadBlockBitmapBytes; ++i) bitmap[i] = static_cast<uint8_t>(Link.ReadData[i]);
     text += QString::fromLatin1(BadBlockTableLine(bitmap, count).c_str()) + QLatin1Char('\n');

@@ -133,7 +133,8 @@ void TForm1::ButtonProgramToolClick() {
   }
 
   if (EraseDataFiles()) log.Write(QString::fromLatin1(kDataErasedLine));
-  if (Link.EraseFlashBlock(kProgramSector, kProgramBlock)) {
+  // A close of the window during the erase has taken the port: nothing more is sent.
+  if (Link.PortNumber != 0 && Link.EraseFlashBlock(kProgramSector, kProgramBlock)) {
     SetGridCell(kStatusCol, kStatusRow, QString::fromLatin1(kStatusWriting));
     Link.WriteFlashPage(kProgramSector, kProgramBlock, kProgramPage, program.page);
     SetGridCell(kStatusCol, kStatusRow, QString::fromLatin1(kStatusVerifying));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/FormPrompts.h"
 #include "app/Prompts.h"
 #include "calibration/CalibrationData.h"
 #include "calibration/LiveCalibration.h"
@@ -484,6 +485,10 @@ class TForm1 : public QWidget {
   void WaitUntilSplashTime(uint32_t start);
   void ReportHandlerError(const char* what);
 
+  // Closes and releases the splash, if it is still up.
+  void CloseSplash();
+
+  FormPrompts ownPrompts_;
   Prompts& prompts_;
   LinkEnvironment& environment_;
   std::vector<ControlRule> controlTable_;
@@ -494,6 +499,9 @@ class TForm1 : public QWidget {
   TKRVSplash* splash_ = nullptr;
   // The argument of the last SetControlsEnabled: false while an operation runs.
   bool controlsEnabled_ = false;
+  // True while "Path does not exist." is up: the focus the box takes and gives back is not
+  // the user leaving the edit.
+  bool refusingWorkingDir_ = false;
 };
 
 }  // namespace downsight

@@ -139,8 +139,8 @@ StepEntryError EntryError(int step, StepColumn column, const std::string& text,
   e.step = step;
   e.column = column;
   e.message = "Step " + std::to_string(step) + ", column \"" +
-              (column == StepColumn::Rate ? kRateColumnName : kHoursColumnName) + "\": \"" +
-              text + "\" " + what;
+              (column == StepColumn::Rate ? kRateColumnName : kHoursColumnName) + "\": \"" + text +
+              "\" " + what;
   return e;
 }
 
@@ -179,18 +179,19 @@ std::optional<StepEntryError> ReadProgramSteps(const std::vector<StepCells>& row
     const int step = static_cast<int>(k) + 1;
     const std::optional<double> hours = ParseNumber(row.hours, decimalSeparator);
     if (!hours) return EntryError(step, StepColumn::Hours, row.hours, "is not a number of hours.");
-    if (*hours < 0) return EntryError(step, StepColumn::Hours, row.hours, "is a negative duration.");
+    if (*hours < 0)
+      return EntryError(step, StepColumn::Hours, row.hours, "is a negative duration.");
     const double seconds = std::round(*hours * kSecondsPerHour);
     if (seconds > static_cast<double>(kLongestProgramSeconds - total)) {
-      return EntryError(step, StepColumn::Hours, row.hours,
-                        "makes the program end beyond " + std::to_string(kLongestProgramSeconds) +
-                            " seconds.");
+      return EntryError(
+          step, StepColumn::Hours, row.hours,
+          "makes the program end beyond " + std::to_string(kLongestProgramSeconds) + " seconds.");
     }
     const std::optional<uint32_t> rate = ParseRate(row.rate);
     if (!rate) {
-      return EntryError(step, StepColumn::Rate, row.rate,
-                        "is not a whole number of seconds from 1 to " +
-                            std::to_string(kLongestRate) + ".");
+      return EntryError(
+          step, StepColumn::Rate, row.rate,
+          "is not a whole number of seconds from 1 to " + std::to_string(kLongestRate) + ".");
     }
     ProgramStep s;
     s.rate = *rate;
@@ -251,7 +252,8 @@ std::string HoursText(uint32_t seconds, char decimalSeparator) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.*g", kGeneralDigits, hours);
   const std::string s = buf;
-  if (s.find('e') != std::string::npos) return ExponentText(hours, kGeneralDigits, decimalSeparator);
+  if (s.find('e') != std::string::npos)
+    return ExponentText(hours, kGeneralDigits, decimalSeparator);
   return WithSeparator(s, decimalSeparator);
 }
 

@@ -60,7 +60,7 @@ struct FormatOutcome {
   bool formatStarted = false;  // every block erased and the format command acknowledged
   int32_t failedSector = -1;   // the first block erase without an answer
   int32_t failedBlock = -1;
-  bool closed = false;   // the window closed the port: ended without a word
+  bool closed = false;  // the window closed the port: ended without a word
   std::string message;  // empty when the format was started or the port closed
 };
 

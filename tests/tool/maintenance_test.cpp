@@ -36,10 +36,9 @@ std::vector<std::pair<int, int>> Erases(const sim::VirtualTool& tool) {
 }
 
 size_t CountCode(const sim::VirtualTool& tool, uint8_t code) {
-  return static_cast<size_t>(std::count_if(tool.FrameLog().begin(), tool.FrameLog().end(),
-                                           [code](const sim::ReceivedFrame& f) {
-                                             return f.bytes.size() > 1 && f.bytes[1] == code;
-                                           }));
+  return static_cast<size_t>(std::count_if(
+      tool.FrameLog().begin(), tool.FrameLog().end(),
+      [code](const sim::ReceivedFrame& f) { return f.bytes.size() > 1 && f.bytes[1] == code; }));
 }
 
 sim::FaultSpec NoReplyAt(uint8_t code, int sector, int block, int times = 1) {
@@ -74,7 +73,7 @@ TEST(EraseProgress, FollowsTheBlockCountsAndTheAverageTime) {
     int64_t seconds;
   };
   const Case cases[] = {
-      {1, 510, 10, 0, 5},          // 509 blocks of 10 ms: 5.09 s
+      {1, 510, 10, 0, 5},           // 509 blocks of 10 ms: 5.09 s
       {506, 510, 506 * 40, 99, 0},  // 4 blocks of 40 ms left: 0.16 s
       {506, 510, 506 * 400, 99, 1},
       {255, 510, 255 * 1999, 50, 509},  // 1999 ms a block: 255 × 1.999 = 509.7 s
@@ -283,9 +282,9 @@ TEST(ResetTool, SendsTheResetFrameAndWaitsForTheAnswerOrFiveSeconds) {
     }
     const uint64_t before = rig.env.NowMs();
     ResetTool(rig.link);
-    EXPECT_EQ(std::vector<uint8_t>(rig.link.TransmitBuffer.begin(),
-                                   rig.link.TransmitBuffer.begin() + 11),
-              frame);
+    EXPECT_EQ(
+        std::vector<uint8_t>(rig.link.TransmitBuffer.begin(), rig.link.TransmitBuffer.begin() + 11),
+        frame);
     ASSERT_EQ(rig.tool.FrameLog().size(), 1u);
     EXPECT_EQ(sim::HexText(rig.tool.FrameLog().back().bytes), "37 6E 05 00 00 00 A8 55 A1");
     const uint64_t waited = rig.env.NowMs() - before;

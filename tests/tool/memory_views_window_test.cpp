@@ -40,7 +40,8 @@ class MemoryViewWindow : public SimWindowTest {
     for (int i = 0; i < 8192; ++i) b[i] = static_cast<uint8_t>(i * 31 + (i >> 9));
     for (int a = 0; a < 4; ++a)
       for (int c = 0; c < 4; ++c)
-        for (int i = 0; i < 64; ++i) tool->EepromChunk(a, c)[i] = static_cast<uint8_t>(a * 64 + c * 16 + i);
+        for (int i = 0; i < 64; ++i)
+          tool->EepromChunk(a, c)[i] = static_cast<uint8_t>(a * 64 + c * 16 + i);
     return f;
   }
   void Address(int sector, int block, int page = 0, int line = 0) {
@@ -136,9 +137,9 @@ TEST_F(MemoryViewWindow, ReadEEShowsFourRowsEachFollowedByABlankLine) {
   }
   EXPECT_EQ(Text(), expected);
   ASSERT_EQ(tool->FrameLog().size(), 16u);
-  EXPECT_EQ(sim::HexText(tool->FrameLog()[6].bytes), "37 54 06 00 00 01 02 A8 55 " +
-                                                         sim::HexText(std::vector<uint8_t>{
-                                                             static_cast<uint8_t>(0x37 ^ 0x54 ^ 0x06 ^ 0x01 ^ 0x02 ^ 0xA8 ^ 0x55)}));
+  EXPECT_EQ(sim::HexText(tool->FrameLog()[6].bytes),
+            "37 54 06 00 00 01 02 A8 55 " + sim::HexText(std::vector<uint8_t>{static_cast<uint8_t>(
+                                                0x37 ^ 0x54 ^ 0x06 ^ 0x01 ^ 0x02 ^ 0xA8 ^ 0x55)}));
   ExpectIdle();
 }
 
@@ -162,8 +163,8 @@ TEST_F(MemoryViewWindow, BadBlockTableOfTwoSectorsCountsOnFromSectorToSector) {
   f.RichEdit1->setPlainText(QStringLiteral("earlier"));
   f.ButtonBadBlockTable->click();
   const uint8_t* table = tool->Flash().Block(0, 0);
-  EXPECT_EQ(Text(), Hex(table + 64, 32) + "  Bad Blocks: 3\n" + Hex(table + 128, 32) +
-                        "  Bad Blocks: 8\n");
+  EXPECT_EQ(Text(),
+            Hex(table + 64, 32) + "  Bad Blocks: 3\n" + Hex(table + 128, 32) + "  Bad Blocks: 8\n");
   EXPECT_EQ(Hex(table + 64, 2), "FFF3");
   // A line read afterwards types behind the table.
   Address(1, 7);

@@ -87,7 +87,8 @@ TEST_F(ProgramWindow, TheWorkedExampleIsLoggedWrittenReadBackAndEstimated) {
   prompts.AnswerQuestion(true);
   f.ButtonProgramTool->click();
 
-  EXPECT_EQ(prompts.Texts(), std::vector<QString>{QStringLiteral("Erase All Data Files in Sensor?")});
+  EXPECT_EQ(prompts.Texts(),
+            std::vector<QString>{QStringLiteral("Erase All Data Files in Sensor?")});
   EXPECT_EQ(ToolPage(), ExamplePage());
   EXPECT_EQ(tool->Flash().Block(1, 9)[0], 0xFF);  // the job data were erased
   EXPECT_EQ(Count(kErase), 506u + 1);
@@ -122,8 +123,10 @@ TEST_F(ProgramWindow, AnsweringNoWritesTheProgramWithoutErasing) {
   prompts.AnswerQuestion(false);
   f.ButtonProgramTool->click();
   const Bytes page = ToolPage();
-  EXPECT_EQ(Bytes(page.begin() + 6, page.begin() + 12), (Bytes{0x00, 0x14, 0x00, 0x00, 0x14, 0x00}));
-  EXPECT_EQ(Bytes(page.begin() + 22, page.begin() + 28), (Bytes{0x00, 0xB4, 0x00, 0x00, 0x64, 0x00}));
+  EXPECT_EQ(Bytes(page.begin() + 6, page.begin() + 12),
+            (Bytes{0x00, 0x14, 0x00, 0x00, 0x14, 0x00}));
+  EXPECT_EQ(Bytes(page.begin() + 22, page.begin() + 28),
+            (Bytes{0x00, 0xB4, 0x00, 0x00, 0x64, 0x00}));
   EXPECT_EQ(Count(kErase), 1u);  // the program block only
   EXPECT_FALSE(LogLines().contains(QStringLiteral("Data Erased")));
   EXPECT_EQ(LogLines().size(), 8);
@@ -150,10 +153,10 @@ TEST_F(ProgramWindow, ALogThatCannotBeOpenedIsReportedAndTheToolLeftAlone) {
   f.ButtonProgramTool->click();
   const std::vector<QString> messages = Messages();
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_TRUE(messages[0].startsWith(QStringLiteral("The programming log ") +
-                                     QDir::toNativeSeparators(QDir::current().absoluteFilePath(
-                                         QStringLiteral("Vessa.log"))) +
-                                     QStringLiteral(" could not be opened: ")))
+  EXPECT_TRUE(messages[0].startsWith(
+      QStringLiteral("The programming log ") +
+      QDir::toNativeSeparators(QDir::current().absoluteFilePath(QStringLiteral("Vessa.log"))) +
+      QStringLiteral(" could not be opened: ")))
       << messages[0].toStdString();
   EXPECT_TRUE(tool->FrameLog().empty());
   ExpectIdle();
@@ -241,7 +244,8 @@ TEST_F(ProgramWindow, PrintScreenWithoutAPrinterSaysSo) {
   prompts.HasPrinter = false;
   f.ButtonPrintProgram->click();
   EXPECT_TRUE(prompts.Printed.empty());
-  EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral("No printer is set up on this computer.")});
+  EXPECT_EQ(Messages(),
+            std::vector<QString>{QStringLiteral("No printer is set up on this computer.")});
 }
 
 }  // namespace

@@ -94,7 +94,7 @@ TEST(SamplingProgram, AnEmptyTableWritesTheStartPhaseAndTheTerminator) {
 }
 
 TEST(SamplingProgram, TheListEndsAtAnEmptyZeroOrBlankCell) {
-  const std::vector<StepCells> ends = {{"", "1"}, {"1", ""}, {"0", "1"},
+  const std::vector<StepCells> ends = {{"", "1"},  {"1", ""},  {"0", "1"},
                                        {"1", "0"}, {" ", "1"}, {"1", " "}};
   for (const StepCells& end : ends) {
     const auto steps = Steps({{"10", "1"}, end, {"10", "1"}});
@@ -122,9 +122,9 @@ TEST(SamplingProgram, DurationsAreRoundedToTheNearestSecond) {
     char separator;
     uint32_t seconds;
   };
-  const Case cases[] = {{"2.1", '.', 7560},  {"0.13", '.', 468}, {"0.0001", '.', 0},
-                        {"0,5", ',', 1800},  {" 24 ", '.', 86400}, {"1.5E1", '.', 54000},
-                        {".25", '.', 900},   {"+3", '.', 10800}};
+  const Case cases[] = {{"2.1", '.', 7560}, {"0.13", '.', 468},   {"0.0001", '.', 0},
+                        {"0,5", ',', 1800}, {" 24 ", '.', 86400}, {"1.5E1", '.', 54000},
+                        {".25", '.', 900},  {"+3", '.', 10800}};
   for (const Case& c : cases) {
     const auto steps = Steps({{"10", c.hours}}, c.separator);
     ASSERT_EQ(steps.size(), 1u) << c.hours;
@@ -133,7 +133,8 @@ TEST(SamplingProgram, DurationsAreRoundedToTheNearestSecond) {
   // A step of no seconds repeats the EndTime before it and logs 0 hours.
   const auto steps = Steps({{"10", "1"}, {"10", "0.0001"}});
   const SamplingProgram p = BuildSamplingProgram(steps, false);
-  EXPECT_EQ(Bytes(p.page.begin() + 32, p.page.begin() + 36), Bytes(p.page.begin() + 16, p.page.begin() + 20));
+  EXPECT_EQ(Bytes(p.page.begin() + 32, p.page.begin() + 36),
+            Bytes(p.page.begin() + 16, p.page.begin() + 20));
   EXPECT_EQ(ProgramStepLogLines(steps, '.')[1], "10   0");
 }
 
@@ -166,8 +167,7 @@ TEST(SamplingProgram, EntriesTheLayoutCannotHoldAreRefusedNamingStepAndColumn) {
     const std::string column =
         c.column == StepColumn::Rate ? "Rate (Secs/Sample)" : "Interval (Hours)";
     const std::string text = c.column == StepColumn::Rate ? c.row.rate : c.row.hours;
-    EXPECT_EQ(error->message,
-              "Step 2, column \"" + column + "\": \"" + text + "\" " + c.message);
+    EXPECT_EQ(error->message, "Step 2, column \"" + column + "\": \"" + text + "\" " + c.message);
   }
   // The total over several steps counts: 1193046 hours fit, twice that does not.
   std::vector<ProgramStep> steps;

@@ -83,8 +83,7 @@ void TForm1::ButtonFormatToolClick() {
   prompts().Beep();
   {
     NormalCursorScope arrow;
-    if (!prompts().Question(MessageKind::Warning, QStringLiteral("Warning"),
-                            Text(kFormatQuestion)))
+    if (!prompts().Question(MessageKind::Warning, QStringLiteral("Warning"), Text(kFormatQuestion)))
       return;
   }
   // The erases and the format command wait for the tool while events run: no second operation

@@ -70,10 +70,9 @@ void TForm1::ShowLineHex() {
 
 std::optional<TForm1::MemoryViewAddress> TForm1::MemoryViewAddressFromSpinEdits() {
   MemoryViewAddress a;
-  for (auto [spin, field] : {std::pair{SpinEditReadSector, &a.sector},
-                             std::pair{SpinEditReadBlock, &a.block},
-                             std::pair{SpinEditReadPage, &a.page},
-                             std::pair{SpinEditReadLine, &a.line}}) {
+  for (auto [spin, field] :
+       {std::pair{SpinEditReadSector, &a.sector}, std::pair{SpinEditReadBlock, &a.block},
+        std::pair{SpinEditReadPage, &a.page}, std::pair{SpinEditReadLine, &a.line}}) {
     const std::optional<int> value = SpinValue(prompts(), spin);
     if (!value) return std::nullopt;
     *field = *value;
@@ -132,7 +131,8 @@ void TForm1::ButtonBadBlockTableClick() {
   for (int s = 0; s < Identity.SectorCount; ++s) {
     Link.ReadFlashLine(0, 0, 0, s + 1);
     uint8_t bitmap[kBadBlockBitmapBytes];
-    for (int i = 0; i < kBadBlockBitmapBytes; ++i) bitmap[i] = static_cast<uint8_t>(Link.ReadData[i]);
+    for (int i = 0; i < kBadBlockBitmapBytes; ++i)
+      bitmap[i] = static_cast<uint8_t>(Link.ReadData[i]);
     text += QString::fromLatin1(BadBlockTableLine(bitmap, count).c_str()) + QLatin1Char('\n');
     RichEdit1->setPlainText(text);
     // Each line is added at the end, where the insertion point then stands.

@@ -18,9 +18,9 @@
 #include "app/MainForm.h"
 #include "app/ScopeGuards.h"
 #include "app/ShellText.h"
-#include "tool/ToolCodes.h"
 #include "link/LinkConstants.h"
 #include "tool/SamplingProgram.h"
+#include "tool/ToolCodes.h"
 
 namespace downsight {
 
@@ -58,7 +58,8 @@ QString ShortDateText(const QDate& date) {
 // the system at once, so a failure is seen at the line that met it.
 class ProgrammingLogFile {
  public:
-  ProgrammingLogFile() : file_(QDir::current().absoluteFilePath(QString::fromLatin1(kProgrammingLogName))) {}
+  ProgrammingLogFile()
+      : file_(QDir::current().absoluteFilePath(QString::fromLatin1(kProgrammingLogName))) {}
 
   bool Open() {
     if (file_.open(QIODevice::WriteOnly | QIODevice::Append)) return true;
@@ -121,9 +122,9 @@ void TForm1::ButtonProgramToolClick() {
       BuildSamplingProgram(steps, Identity.SubID == kSensorQuartzPressure);
 
   ProgrammingLogFile log;
-  bool logged = log.Open() && log.Write(EditSN->text() + QLatin1Char(' ') +
-                                        ShortDateText(QDate::currentDate()) +
-                                        QStringLiteral("   ") + LongTimeText(QTime::currentTime()));
+  bool logged = log.Open() &&
+                log.Write(EditSN->text() + QLatin1Char(' ') + ShortDateText(QDate::currentDate()) +
+                          QStringLiteral("   ") + LongTimeText(QTime::currentTime()));
   for (const std::string& line : ProgramStepLogLines(steps, separator))
     logged = logged && log.Write(FromUtf8(line));
   if (!logged) {

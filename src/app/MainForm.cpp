@@ -169,6 +169,9 @@ void TForm1::ConnectHandlers() {
   ConnectToolHandlers();
   ConnectCalibrationHandlers();
   ConnectDownloadHandlers();
+  ConnectMaintenanceHandlers();
+  ConnectProgramHandlers();
+  ConnectMemoryViewHandlers();
   for (QWidget* watched :
        {static_cast<QWidget*>(EditWorkingDir), static_cast<QWidget*>(EditDefaultSampleRate2),
         static_cast<QWidget*>(EditDefaultDuration2), static_cast<QWidget*>(EditBatteryTotal2)}) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,32 @@ class TForm1 : public QWidget {
   CountHistory PressureCountHistory;
   CountHistory TemperatureCountHistory;
   CalibrationLoadResult LastCalibrationLoad = CalibrationLoadResult::Loaded;
+
+  // Sampling program.
+  void ButtonProgramToolClick();
+  void ButtonGetProgramClick();
+  void ReadProgramFromTool();
+  void ButtonPrintProgramClick();
+  void ConnectProgramHandlers();
+
+  // Memory views of the Utilities page.
+  void ButtonReadBlockClick();
+  void ButtonReadPageClick();
+  void ButtonReadLineClick();
+  void ButtonReadEEClick();
+  void ButtonBadBlockTableClick();
+  void ShowBlockHex();
+  void ShowPageHex();
+  void ShowLineHex();
+  void ConnectMemoryViewHandlers();
+
+  // Maintenance: erase of the job data, format and reset.
+  // True when the user confirmed and every sector's job data were erased.
+  bool EraseDataFiles();
+  void ButtonEraseClick();
+  void ButtonFormatToolClick();
+  void ButtonResetToolClick();
+  void ConnectMaintenanceHandlers();
 
   // Job download: the job directory, the Graph page's downloads and the job on the graph.
   void ScanJobDirectory(bool ShowDialog);
@@ -456,6 +483,17 @@ class TForm1 : public QWidget {
   void BuildControlTable();
   void ConnectHandlers();
   void PlaceRadioModuleControls();
+  // The address of the memory views from the four spin edits; nothing after a conversion error
+  // or for a sector the identified tool does not have.
+  struct MemoryViewAddress {
+    int sector = 0;
+    int block = 0;
+    int page = 0;
+    int line = 0;
+  };
+  std::optional<MemoryViewAddress> MemoryViewAddressFromSpinEdits();
+  // Types ReadData entries 0 .. count - 1 as hex at RichEdit1's insertion point.
+  void TypeHex(int count);
   void NumberProgramRows();
   void SelectGridCorner();
   void ReadSettingsFile();

@@ -159,8 +159,6 @@ class TForm1 : public QWidget {
   uint8_t PressureUnitCode = 1;
   uint8_t TemperatureIsCelsius = 1;
   QStringList Arguments;
-  // How many port searches ran.
-  int PortSearchCount = 0;
 
   // Calibration: the tool's calibration data and the live readings.
   bool LoadCoefficientsFromTool();
@@ -171,9 +169,8 @@ class TForm1 : public QWidget {
   void ButtonCalibrateStopClick();
   void ReadCalibrationSample(bool First);
   void ConnectCalibrationHandlers();
-  // The message beep of a page written or a reading taken; counted for the tests.
+  // The message beep of a page written or a reading taken.
   void CalibrationBeep();
-  int CalibrationBeeps = 0;
   // Kept by the last load of the tool's calibration data (8-bit text, psi, degrees Celsius).
   std::string CalDate;
   double MaxCalPressure = 0;

@@ -47,6 +47,9 @@ class Prompts {
   virtual bool PrintPage(QPageLayout::Orientation orientation, const PagePainter& paint,
                          QString& error) = 0;
 
+  // The message beep.
+  virtual void Beep() = 0;
+
   // The standard titles of the three kinds.
   void Information(const QString& text) {
     Message(MessageKind::Information, QStringLiteral("Information"), text);

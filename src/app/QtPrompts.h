@@ -23,6 +23,7 @@ class QtPrompts : public Prompts {
   int RunModal(QDialog& dialog) override;
   bool PrintPage(QPageLayout::Orientation orientation, const PagePainter& paint,
                  QString& error) override;
+  void Beep() override;
 
  private:
   QPointer<QWidget> parent_;

@@ -216,7 +216,7 @@ TEST_F(ToolWindowTest, PowerLevelAboveThreeAsksFirst) {
     simPorts.clear();
     tools.clear();
     devicePaths.clear();
-    bank = PortBank();
+    bank.Reset();
     VirtualTool& tool = AddTool(ConfigOf(c.deviceType));
     sim::LayToolInformation(tool, sim::SampleToolInformation(tool));
     Start();

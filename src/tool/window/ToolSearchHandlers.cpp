@@ -27,7 +27,6 @@ void ReadToolBySerialButton(TForm1& form) {
 }  // namespace
 
 bool TForm1::FindToolPort() {
-  ++PortSearchCount;
   SerialPort* const port = Link.Comm1();
   // A port left open by an earlier search is shut first; the receive handler ignores it meanwhile.
   if (port != nullptr && port->IsOpen()) {

@@ -45,6 +45,8 @@ class ScriptedPrompts : public Prompts {
   // HasPrinter is false.
   bool PrintPage(QPageLayout::Orientation orientation, const PagePainter& paint,
                  QString& error) override;
+  // Counts the beeps in Beeps.
+  void Beep() override { ++Beeps; }
 
   // The texts of all prompts shown, in order.
   std::vector<QString> Texts() const;
@@ -52,6 +54,7 @@ class ScriptedPrompts : public Prompts {
   size_t Pending() const { return answers_.size(); }
 
   std::vector<PromptRecord> Shown;
+  int Beeps = 0;
   // Prompts that found no fitting answer at the head of the queue; they got No, cancel or
   // Rejected.
   int Unanswered = 0;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -132,6 +133,12 @@ TEST_F(FormTest, StoredSpanishBarFahrenheitAndFullView) {
 }
 
 TEST_F(FormTest, PortSearchRunsUnlessTheFirstArgumentIsExactlySlashM) {
+  // One listed device that does not open: each search tries it once.
+  QFile device(QStringLiteral("ttyTool"));
+  ASSERT_TRUE(device.open(QIODevice::WriteOnly));
+  device.close();
+  qputenv("DOWNSIGHT_PORTS", QDir::current().absoluteFilePath(device.fileName()).toUtf8());
+  port.OpenResult = false;
   const struct {
     QStringList arguments;
     int searches;
@@ -145,23 +152,25 @@ TEST_F(FormTest, PortSearchRunsUnlessTheFirstArgumentIsExactlySlashM) {
       {{QStringLiteral("/m ")}, 1},
   };
   for (const auto& c : cases) {
-    TForm1& f = Start(c.arguments);
-    EXPECT_EQ(f.PortSearchCount, c.searches) << c.arguments.join(QLatin1Char(',')).toStdString();
+    port.OpenAttempts.clear();
+    Start(c.arguments);
+    EXPECT_EQ(port.OpenAttempts.size(), static_cast<size_t>(c.searches))
+        << c.arguments.join(QLatin1Char(',')).toStdString();
     form.reset();
   }
 }
 
 TEST_F(FormTest, SplashStaysMoreThanTwoSecondsAndIsGoneAfterStart) {
   bool splashSeen = false;
-  environment.OnProcess = [&] {
+  environment.onProcess = [&] {
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (qobject_cast<TKRVSplash*>(w) != nullptr && w->isVisible()) splashSeen = true;
     }
   };
-  const uint32_t before = environment.Now;
+  const uint32_t before = environment.TickCount();
   Start();
   EXPECT_TRUE(splashSeen);
-  EXPECT_GT(environment.Now - before, 2000u);
+  EXPECT_GT(environment.TickCount() - before, 2000u);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   for (QWidget* w : QApplication::topLevelWidgets()) {
     EXPECT_EQ(qobject_cast<TKRVSplash*>(w), nullptr);
@@ -180,7 +189,7 @@ TEST_F(FormTest, SetControlsEnabledFollowsTheTableAndThePortState) {
   }
   for (const char* name : kUntouched) EXPECT_TRUE(Find<QWidget>(name)->isEnabled()) << name;
 
-  port.IsOpenFlag = true;
+  port.Open("COM3");
   f.SetControlsEnabled(true);
   for (const ControlRow& row : kControlRows) {
     EXPECT_TRUE(Find<QWidget>(row.name)->isEnabled()) << row.name;
@@ -193,24 +202,24 @@ TEST_F(FormTest, SetControlsEnabledFollowsTheTableAndThePortState) {
 
 TEST_F(FormTest, CloseWithoutPortDoesNothingButClose) {
   TForm1& f = Start();
-  const uint32_t before = environment.Now;
+  const uint32_t before = environment.TickCount();
   EXPECT_TRUE(f.close());
-  EXPECT_EQ(environment.Now, before);
+  EXPECT_EQ(environment.TickCount(), before);
   EXPECT_EQ(port.CloseCount, 0);
   EXPECT_EQ(f.Link.StopRequested, 0);
 }
 
 TEST_F(FormTest, CloseWithPortOpenEndsTheWaitClosesThePortAndPauses) {
   TForm1& f = Start();
-  port.IsOpenFlag = true;
+  port.Open("COM3");
   f.Link.PortNumber = 3;
-  const uint32_t before = environment.Now;
+  const uint32_t before = environment.TickCount();
   EXPECT_TRUE(f.close());
   EXPECT_EQ(f.Link.PortNumber, 0);
-  EXPECT_FALSE(port.IsOpenFlag);
+  EXPECT_FALSE(port.IsOpen());
   EXPECT_EQ(f.Link.StopRequested, 1);
   EXPECT_EQ(f.Link.ReplyReady, 1);
-  EXPECT_GE(environment.Now - before, 200u);
+  EXPECT_GE(environment.TickCount() - before, 200u);
   // The settings file is not written at close.
   EXPECT_EQ(ReadSettings(), QByteArray("0\r\n0\r\n1\r\nSecurity=none\r\n"));
 }

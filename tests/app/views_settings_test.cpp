@@ -136,7 +136,7 @@ TEST_F(FormTest, ChordReenablesControlsForTheNewPagesButNotDuringAnOperation) {
   f.FormKeyDown(Qt::Key_V, kChord);
   EXPECT_FALSE(connect->isEnabled());
   f.SetControlsEnabled(true);
-  port.IsOpenFlag = true;
+  port.Open("COM3");
   f.FormKeyDown(Qt::Key_V, kChord);
   EXPECT_TRUE(connect->isEnabled());
   EXPECT_TRUE(readInfo->isEnabled());

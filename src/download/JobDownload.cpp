@@ -54,6 +54,7 @@ JobDownloadResult DownloadJobBlocks(FlashReader& reader, const JobDownloadSetup&
   if (setup.clearStopRequest) reader.ClearStopRequest();
   JobDownloadResult r;
   r.atmosphericFloor = setup.atmosphericFloor;
+  r.floorFromTool = setup.floorFromTool;
   r.pressureCeiling = setup.atmosphericFloor * kPressureCeilingFactor;
   r.decode.lowestPressure = setup.atmosphericFloor;
   r.Ok = setup.coefficientsLoaded;
@@ -180,8 +181,10 @@ DownloadOutcome FinishJobDownload(const JobDownloadResult& walk, DownloadedJob& 
   o.walk = walk;
   const size_t count =
       std::min(static_cast<size_t>(std::max(0, walk.decode.goodSampleCount)), job.series.size());
-  LowPressureCorrection(job.series.pressure, count, walk.decode.lowestPressure,
-                        walk.atmosphericFloor, walk.pressureCeiling);
+  if (walk.floorFromTool) {
+    LowPressureCorrection(job.series.pressure, count, walk.decode.lowestPressure,
+                          walk.atmosphericFloor, walk.pressureCeiling);
+  }
   JobRecordHeader h = header;
   h.JobStartTime = job.JobStartTime;
   o.file = WriteJobRecordFile(fileName, h, job.series, count, subId, units, hooks);

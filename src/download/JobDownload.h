@@ -96,7 +96,7 @@ JobDownloadResult DownloadJobBlocks(FlashReader& reader, const JobDownloadSetup&
                                     const DownloadProgressHook& progress);
 
 // Stretches pressures from the lowest up to the ceiling onto floor .. ceiling when the lowest lies
-// below the floor; nothing when the floor is not a finite number.
+// below the floor; nothing when the floor is not a finite number or is negative.
 void LowPressureCorrection(std::vector<double>& pressure, size_t count, double lowestPressure,
                            double floor, double ceiling);
 

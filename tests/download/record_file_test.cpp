@@ -232,17 +232,26 @@ TEST(LowPressureCorrection, StretchesOntoFloorToCeiling) {
   EXPECT_EQ(p[5], 14.0);           // beyond the count
 }
 
-TEST(LowPressureCorrection, NothingWhenTheLowestIsNotBelowOrTheFloorIsNoNumber) {
+// Pressures that any applied correction would move stay as they are.
+TEST(LowPressureCorrection, NothingWhenTheLowestIsNotBelowOrTheFloorIsNoNumberOrNegative) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   const struct {
     double lowest, floor;
-  } cases[] = {{14.7, 14.7}, {15, 14.7}, {nan, nan}, {12, nan}, {12, inf}, {-1, 0}, {-30, -10}};
+  } cases[] = {{14.7, 14.7}, {15, 14.7},  {nan, nan}, {12, nan},
+               {12, inf},    {-30, -inf}, {-30, -10}, {-30, -0.001}};
   for (const auto& c : cases) {
-    std::vector<double> p = {12.0, 14.0, 16.0};
+    std::vector<double> p = {-30.0, -20.0, 12.0};
     LowPressureCorrection(p, 3, c.lowest, c.floor, c.floor * 1.2);
-    EXPECT_EQ(p, (std::vector<double>{12.0, 14.0, 16.0})) << c.lowest << " " << c.floor;
+    EXPECT_EQ(p, (std::vector<double>{-30.0, -20.0, 12.0})) << c.lowest << " " << c.floor;
   }
+}
+
+// At a floor of 0 the ceiling is 0: pressures below 0 become 0, the others stay.
+TEST(LowPressureCorrection, FloorOfZeroLiftsTheNegativePressuresToZero) {
+  std::vector<double> p = {-5.0, -2.0, -0.001, 0.0, 3.0};
+  LowPressureCorrection(p, 5, -5.0, 0.0, 0.0 * 1.2);
+  EXPECT_EQ(p, (std::vector<double>{0.0, 0.0, 0.0, 0.0, 3.0}));
 }
 
 // A sensor without pressure plots 0, which the correction lifts onto the floor; a floor that was

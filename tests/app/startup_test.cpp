@@ -18,6 +18,7 @@
 #include <stdexcept>
 
 #include "AppFixture.h"
+#include "FixedPitch.h"
 #include "app/RadioGroup.h"
 #include "app/ScopeGuards.h"
 #include "app/Splash.h"
@@ -177,6 +178,37 @@ TEST_F(FormTest, SplashStaysMoreThanTwoSecondsAndIsGoneAfterStart) {
   }
 }
 
+// A start-up message is never under the always-on-top splash, and belongs to the main window.
+TEST_F(FormTest, StartUpMessagesComeAfterTheSplashOverTheMainWindow) {
+  const struct {
+    const char* settings;  // nullptr: no settings file
+    QStringList arguments;
+  } cases[] = {
+      {"x\r\n0\r\n1\r\nSecurity=none\r\n", {QStringLiteral("/m")}},  // a bad settings line
+      {nullptr, {}},  // the port search finds no tool
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.join(QLatin1Char(',')).toStdString());
+    QFile::remove(QStringLiteral("Vessa.cfg"));
+    if (c.settings != nullptr) WriteSettings(c.settings);
+    prompts.Shown.clear();
+    int splashUpAtMessage = 0;
+    prompts.OnShown = [&](const PromptRecord&) {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<TKRVSplash*>(w) != nullptr && w->isVisible()) ++splashUpAtMessage;
+      }
+    };
+    TForm1& f = Start(c.arguments);
+    ASSERT_FALSE(prompts.Shown.empty());
+    EXPECT_EQ(splashUpAtMessage, 0);
+    for (const PromptRecord& shown : prompts.Shown) {
+      EXPECT_EQ(shown.Parent, &f) << shown.Text.toStdString();
+    }
+    prompts.OnShown = nullptr;
+    form.reset();
+  }
+}
+
 TEST_F(FormTest, SetControlsEnabledFollowsTheTableAndThePortState) {
   TForm1& f = Start();
   // At the end of start-up with the port closed.
@@ -235,6 +267,14 @@ TEST_F(FormTest, PagesTabsAndConnectButtonOfTheFrame) {
   auto* connectButton = Find<QPushButton>("ButtonConnectToTool");
   EXPECT_EQ(connectButton->text(), QStringLiteral("Connect to Sensor"));
   EXPECT_EQ(f.PageControl1->cornerWidget(Qt::BottomRightCorner), connectButton);
+}
+
+// The Utilities log's hex dumps and listing columns line up.
+TEST_F(FormTest, UtilitiesLogCharactersTakeEqualRoom) {
+  Start();
+  EXPECT_TRUE(
+      EqualAdvances(Find<QPlainTextEdit>("RichEdit1")->font(),
+                    QStringLiteral("0123456789ABCDEF Job Maximum # of Samples File Name.")));
 }
 
 TEST_F(FormTest, ProgramGridHasTwoTitleRowsAndNumberedSteps) {

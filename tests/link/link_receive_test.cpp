@@ -179,16 +179,28 @@ TEST(ReceiveHandlerDetails, BytesBeyondTheBufferAreDropped) {
   EXPECT_EQ(port.BytesAvailable(), 0);
 }
 
-TEST(ReceiveHandlerDetails, ModeIsChosenOncePerEvent) {
+// Bytes that arrive while the handler processes events raise no event of their own (the handler
+// is never re-entered); the handler reads them before it returns.
+TEST(ReceiveHandlerDetails, BytesArrivingWhileItProcessesEventsAreReadBeforeItReturns) {
   VirtualClock clock;
   MockSerialPort port(clock);
   DeviceLink link(clock);
   port.Open("COM1");
   link.SetComm1(&port);
   link.PortNumber = 1;
-  clock.onProcess = [&]() { link.BulkReceive = 1; };  // changes only after the event's bytes
-  port.Feed(Concat({Ack(), Ack()}));
+  const Bytes reply = DataReply({0x11, 0x22});
+  int arrivals = 0;
+  clock.onProcess = [&]() {
+    // The second ACK, then the data reply, each arrive during the events of the one before.
+    if (arrivals == 0) port.Feed(Ack());
+    if (arrivals == 1) port.Feed(reply);
+    ++arrivals;
+  };
+  port.Feed(Ack());
+  EXPECT_EQ(arrivals, 3);
+  EXPECT_EQ(port.BytesAvailable(), 0);
   EXPECT_EQ(link.ReplyReady, 1);
+  EXPECT_EQ(link.ReceiveBuffer[4], 0x11);
 }
 
 }  // namespace

@@ -97,7 +97,8 @@ void TForm1::ButtonReadSNUtilitiesClick() {
 }
 
 void TForm1::ButtonReadSNCalibrateClick() {
-  ReadToolBySerialButton(*this);
+  // The Calibrate page's button reads at once, as "Read Tool Info" does: no pings first.
+  ButtonReadToolInfoClick();
 }
 
 void TForm1::ConnectToolHandlers() {

@@ -20,6 +20,7 @@
 #include "link/DeviceLink.h"
 #include "link/LinkEnvironment.h"
 #include "link/SerialPort.h"
+#include "tool/SaveWrites.h"
 #include "tool/ToolIdentification.h"
 
 class QCheckBox;
@@ -126,6 +127,10 @@ class TForm1 : public QWidget {
   bool IdentityAnswered = false;
   // The last tool read decoded the settings record, so ToolSettings holds this tool's values.
   bool SettingsRecordKnown = false;
+  // The writes of the save under way that the tool did not confirm; a save starts it empty and
+  // reports it after its refresh.
+  std::vector<UnconfirmedWrite> UnconfirmedWrites;
+  void ReportUnconfirmedWrites();
 
   // Runs a handler body; an exception ends it with an error box instead of reaching the event
   // loop. Scope guards inside the body restore the cursor and the controls on the way out.

@@ -66,6 +66,10 @@ ToolReadResult ReadToolRecords(DeviceLink& link, ToolIdentity& identity, TToolSe
     r.serialNumber = DecodeToolSettings(link.ReadData.data(), identity.DeviceType, settings);
     // A later save whose serial-number text is not a number writes the tool's number back.
     settings.SerialNumber = r.serialNumber;
+  } else {
+    // Nothing of an earlier tool may stand for this one's settings (its atmospheric floor, its
+    // sensor type).
+    settings = TToolSettings{};
   }
   qCDebug(lcTool) << "tool read: identity" << r.identityAnswered << "device type" << Qt::hex
                   << identity.DeviceType << "information block" << r.infoBlockAnswered

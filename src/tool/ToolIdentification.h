@@ -47,7 +47,7 @@ struct ToolReadResult {
 // Reads firmware, identity, information status, the information block (sector 0, block 3) and the
 // settings chunk (0, 0), each with the tries of ReadWithTries. A missing identity answer leaves the
 // tool unidentified (identity zero) rather than taking stale bytes; the settings are decoded into
-// `settings` only when answered by an identified tool.
+// `settings` only when answered by an identified tool, and `settings` is cleared otherwise.
 ToolReadResult ReadToolRecords(DeviceLink& link, ToolIdentity& identity, TToolSettings& settings);
 
 // Sends the radio-configuration request with the given mode and waits up to 2000 ms; true when

@@ -51,6 +51,7 @@ TForm1& DownloadWindowTest::Start(const std::vector<sim::JobSpec>& jobs,
 
   OpenWindow(config);
   form->ToolSettings.AtmosphericPressure = 14.7f;
+  form->SettingsRecordKnown = true;  // as a tool read leaves it
   form->EditSN->setText(QStringLiteral("1234"));
   form->EditCalDate->setText(QStringLiteral("15/12/2026"));
   form->EditPrRating->setText(QStringLiteral("10000"));

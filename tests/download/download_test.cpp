@@ -48,6 +48,7 @@ struct JobMemory {
     s.subId = kPT;
     s.deviceType = kXBee;
     s.atmosphericFloor = 14.7;
+    s.floorFromTool = true;
     s.coefficientsLoaded = true;
     return s;
   }
@@ -300,6 +301,7 @@ TEST(DownloadJobBlocks, AcrossSectorsUpToTheEndOfMemory) {
   setup.sectorCount = 2;
   setup.subId = kPT;
   setup.atmosphericFloor = 14.7;
+  setup.floorFromTool = true;
   setup.coefficientsLoaded = true;
   {
     MemoryFlashReader reader(flash);

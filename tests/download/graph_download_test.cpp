@@ -377,6 +377,38 @@ TEST_F(GraphDownload, CalibrationNotLoadedWritesTheHeaderAndKeepsTheGraph) {
   ExpectUsable();
 }
 
+// The correction lifts the pressures onto the floor read from this tool; after a settings read
+// that failed, no floor is this tool's and the pressures stay as decoded.
+TEST_F(GraphDownload, FloorOnlyFromThisToolsSettings) {
+  sim::ToolConfig rtd;
+  rtd.sensorType = 2;  // plots every pressure as 0
+  TForm1& f = Start({GeneratedJob(1500)}, rtd);
+  const QString lifted = Path(QStringLiteral("lifted.rec"));
+  AnswerDownload(0, lifted);
+  f.ButtonDownload->click();
+  std::vector<std::string> written = RecordLines(lifted);
+  ASSERT_EQ(written.size(), kHeaderLines + 1500);
+  EXPECT_EQ(written[kHeaderLines].substr(19, 16), std::string(10, ' ') + "14.700");
+
+  // The settings chunk gets no answer in any of its three tries.
+  sim::FaultSpec lost;
+  lost.kind = sim::FaultKind::NoReply;
+  lost.code = CmdReadEeprom;
+  lost.times = 3;
+  tool->AddFault(lost);
+  f.ButtonReadToolInfo->click();
+  ASSERT_FALSE(f.SettingsRecordKnown);
+  EXPECT_EQ(f.ToolSettings.AtmosphericPressure, 0.0f);
+  const QString raw = Path(QStringLiteral("raw.rec"));
+  AnswerDownload(0, raw);
+  f.ButtonDownload->click();
+  written = RecordLines(raw);
+  ASSERT_EQ(written.size(), kHeaderLines + 1500);
+  EXPECT_EQ(written[kHeaderLines].substr(19, 16), std::string(11, ' ') + "0.000");
+  EXPECT_TRUE(Messages().empty());
+  ExpectUsable();
+}
+
 TEST_F(GraphDownload, NothingToDownload) {
   enum class Ends { NoJobs, DialogCancelled, SaveCancelled, BitmapUnanswered };
   for (Ends end :

@@ -551,8 +551,16 @@ TEST_F(ToolWindowTest, FailedBlockOrSettingsReadIsNotShownAsData) {
                {"ButtonReadSNCalibrate", "Serial: unknown"},
                {"EditSN", "1234"}});
 
+  ASSERT_NE(form->ToolSettings.AtmosphericPressure, 0.0f);
   tool.AddFault(NoReply(kCodeEepromRead, 1, kReadTries));
   Click("ButtonReadToolInfo");
+  // Nothing of the record read before stands for this tool's settings.
+  EXPECT_FALSE(form->SettingsRecordKnown);
+  EXPECT_EQ(form->ToolSettings.AtmosphericPressure, 0.0f);
+  EXPECT_EQ(form->ToolSettings.SensorType, 0);
+  EXPECT_EQ(form->ToolSettings.SerialNumber, 0);
+  EXPECT_EQ(form->ToolSettings.TransmitInterval, 0);
+  EXPECT_EQ(form->ToolSettings.DefaultDuration, 0);
   ExpectShown({{"EditPrRating", "10000 psi"},
                {"EditSN", ""},
                {"EditSN2", ""},

@@ -104,6 +104,7 @@ bool TForm1::DownloadJob(int32_t JobIndex) {
   setup.subId = Identity.SubID;
   setup.deviceType = Identity.DeviceType;
   setup.atmosphericFloor = ToolSettings.AtmosphericPressure;
+  setup.floorFromTool = SettingsRecordKnown;
   setup.clearStopRequest = false;  // a stop during the calibration load still counts
   setup.coefficientsLoaded = LoadCoefficientsFromTool();
   if (setup.coefficientsLoaded) {

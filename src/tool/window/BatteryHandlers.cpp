@@ -41,9 +41,13 @@ void TForm1::ButtonBatterySaveClick() {
     prompts().Error(FromTool8(BatteryTotalMessage(separator)));
     return;
   }
-  WaitCursorScope cursor;
-  Link.SetBatteryTotal(*total);
-  ReadBatteryInfo();
+  UnconfirmedWrites.clear();
+  {
+    WaitCursorScope cursor;
+    if (!Link.SetBatteryTotal(*total)) UnconfirmedWrites.push_back({ToolWrite::BatteryTotal});
+    ReadBatteryInfo();
+  }
+  ReportUnconfirmedWrites();
 }
 
 }  // namespace downsight

@@ -197,9 +197,12 @@ void TForm1::DownloadJobByNumber() {
       // Cancel takes the current date and time; a text that is no date and time is asked again.
       for (;;) {
         const QDateTime now = QDateTime::currentDateTime();
+        const QString shown = DateTimeText(now);
         const std::optional<QString> typed =
-            prompts().InputBox(caption, QString::fromLatin1(kStartTimePrompt), DateTimeText(now));
-        if (!typed) {
+            prompts().InputBox(caption, QString::fromLatin1(kStartTimePrompt), shown);
+        // The default taken as it stands is the time shown, even in a locale whose own text the
+        // date parser cannot read back.
+        if (!typed || typed->trimmed() == shown.trimmed()) {
           Downloaded.JobStartTime = ToDateTime(now.addMSecs(-now.time().msec()));
           break;
         }

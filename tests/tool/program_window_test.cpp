@@ -248,5 +248,25 @@ TEST_F(ProgramWindow, PrintScreenWithoutAPrinterSaysSo) {
             std::vector<QString>{QStringLiteral("No printer is set up on this computer.")});
 }
 
+TEST_F(ProgramWindow, TheStepCellsAreItemsThatCanBeEdited) {
+  TForm1& f = Start();
+  for (int row = 2; row <= 16; ++row) {
+    for (int col = 1; col <= 2; ++col) {
+      const QTableWidgetItem* item = f.StringGrid1->item(row, col);
+      ASSERT_NE(item, nullptr) << row << ", " << col;
+      EXPECT_TRUE(item->flags() & Qt::ItemIsEditable);
+      EXPECT_TRUE(item->text().isEmpty());
+    }
+  }
+  f.StringGrid1->item(2, 1)->setText(QStringLiteral("10"));
+  f.StringGrid1->item(2, 2)->setText(QStringLiteral("24"));
+  prompts.AnswerQuestion(false);
+  f.ButtonProgramTool->click();
+  const Bytes page = ToolPage();
+  EXPECT_EQ(Bytes(page.begin() + 16, page.begin() + 22),
+            (Bytes{0x00, 0x01, 0x51, 0xA0, 0x00, 0x0A}));
+  EXPECT_EQ(f.LabelProgramNumSamples->text(), QStringLiteral("8672 samples"));
+}
+
 }  // namespace
 }  // namespace downsight::test

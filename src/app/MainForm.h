@@ -481,6 +481,8 @@ class TForm1 : public QWidget {
   void TypeHex(int count);
   void NumberProgramRows();
   void SelectGridCorner();
+  // A cell edit still open in the step table is taken into its cell and closed.
+  void CommitGridEdit();
   void ReadSettingsFile();
   void WaitUntilSplashTime(uint32_t start);
   void ReportHandlerError(const char* what);

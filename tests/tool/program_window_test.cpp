@@ -268,5 +268,23 @@ TEST_F(ProgramWindow, TheStepCellsAreItemsThatCanBeEdited) {
   EXPECT_EQ(f.LabelProgramNumSamples->text(), QStringLiteral("8672 samples"));
 }
 
+TEST_F(ProgramWindow, AnEditStillOpenInACellIsTakenIntoTheProgram) {
+  TForm1& f = Start();
+  f.show();
+  f.StringGrid1->item(2, 1)->setText(QStringLiteral("10"));
+  f.StringGrid1->item(2, 2)->setText(QStringLiteral("1"));
+  f.StringGrid1->setCurrentCell(2, 2);
+  f.StringGrid1->editItem(f.StringGrid1->item(2, 2));
+  auto* editor = f.StringGrid1->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setText(QStringLiteral("24"));
+  prompts.AnswerQuestion(false);
+  f.ButtonProgramTool->click();
+  const Bytes page = ToolPage();
+  EXPECT_EQ(Bytes(page.begin() + 16, page.begin() + 20), (Bytes{0x00, 0x01, 0x51, 0xA0}));
+  EXPECT_EQ(f.LabelProgramHours->text(), QStringLiteral("24.0 hours"));
+  EXPECT_EQ(f.GridCell(2, 2), QStringLiteral("24"));
+}
+
 }  // namespace
 }  // namespace downsight::test

@@ -100,8 +100,10 @@ class TForm1 : public QWidget {
 
   // Tool identification and configuration.
   bool FindToolPort();
-  void ReadToolInformation();
-  void ReadToolAndRadioInfo();
+  // ToolAnswered: the tool has just answered its pings, so each read gets all its tries even
+  // before the first reply of the read.
+  void ReadToolInformation(bool ToolAnswered = false);
+  void ReadToolAndRadioInfo(bool ToolAnswered = false);
   void ButtonConnectToToolClick();
   void ButtonReadToolInfoClick();
   void ButtonReadSNProgramClick();
@@ -117,7 +119,9 @@ class TForm1 : public QWidget {
   void ButtonSaveCalInfoClick();
   void ButtonSaveCalInfo2Click();
   void ButtonSaveDefaultLoggingClick();
-  void ReadBatteryInfo();
+  // ToolAnswered as for the tool read; the read that follows the tool read or a battery write
+  // has it.
+  void ReadBatteryInfo(bool ToolAnswered = true);
   void ButtonBatteryReadClick();
   void ButtonBatterySaveClick();
   void ConnectToolHandlers();

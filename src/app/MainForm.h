@@ -492,19 +492,22 @@ class TForm1 : public QWidget {
   void BuildControlTable();
   void ConnectHandlers();
   void PlaceRadioModuleControls();
-  // The address of the memory views from the four spin edits; nothing after a conversion error
-  // or for a sector the identified tool does not have.
+  // The address of a memory view from the spin edits it uses (sector and block, with the page
+  // and the line when asked); nothing after a conversion error or for a sector the identified
+  // tool does not have.
   struct MemoryViewAddress {
     int sector = 0;
     int block = 0;
     int page = 0;
     int line = 0;
   };
-  std::optional<MemoryViewAddress> MemoryViewAddressFromSpinEdits();
+  std::optional<MemoryViewAddress> MemoryViewAddressFromSpinEdits(bool withPage, bool withLine);
   // Types ReadData entries 0 .. count - 1 as hex at RichEdit1's insertion point.
   void TypeHex(int count);
   void NumberProgramRows();
   void SelectGridCorner();
+  // A cell edit still open in the step table is taken into its cell and closed.
+  void CommitGridEdit();
   void ReadSettingsFile();
   void WaitUntilSplashTime(uint32_t start);
   void ReportHandlerError(const char* what);

@@ -89,9 +89,25 @@ char* PutFixedDigitsBefore(char* end, uint64_t n, int count) {
   return end;
 }
 
-constexpr uint64_t PowerOfTen(int n) {
-  return n == 0 ? 1 : 10 * PowerOfTen(n - 1);
-}
+constexpr uint64_t kPowersOfTen[] = {1,
+                                     10,
+                                     100,
+                                     1000,
+                                     10000,
+                                     100000,
+                                     1000000,
+                                     10000000,
+                                     100000000,
+                                     1000000000,
+                                     10000000000,
+                                     100000000000,
+                                     1000000000000,
+                                     10000000000000,
+                                     100000000000000,
+                                     1000000000000000,
+                                     10000000000000000,
+                                     100000000000000000,
+                                     1000000000000000000};
 
 // A fixed-point field written right-aligned into the blanks of [field, field + Width); false
 // when the value needs the exact path or its text is wider than the field.
@@ -101,16 +117,16 @@ bool PutValueField(char* field, double value, char separator) {
   FixedDigits f;
   if (!FixedFloatDigits(value, Decimals, Digits, f)) return false;
   // Room for the whole part: the field less the separator, the decimals and a minus sign.
-  const uint64_t wholeLimit = PowerOfTen(Width - Decimals - 1 - (f.negative ? 1 : 0));
+  const uint64_t wholeLimit = kPowersOfTen[Width - Decimals - 1 - (f.negative ? 1 : 0)];
   char* p = field + Width;
   uint64_t whole;
   if (f.kept == Decimals) {
-    constexpr uint64_t kUnit = PowerOfTen(Decimals);
+    constexpr uint64_t kUnit = kPowersOfTen[Decimals];
     whole = f.digits / kUnit;
     if (whole >= wholeLimit) return false;
     p = PutFixedDigitsBefore(p, f.digits % kUnit, Decimals);
   } else {
-    const uint64_t unit = PowerOfTen(f.kept);
+    const uint64_t unit = kPowersOfTen[f.kept];
     whole = f.digits / unit;
     if (whole >= wholeLimit) return false;
     for (int i = f.kept; i < Decimals; ++i) *--p = '0';

@@ -224,16 +224,16 @@ void TForm1::DownloadJobByNumber() {
     start.header.timeSeparator = UserTimeSeparator();
     return start;
   };
+  // The block's points go onto both series at once, in the series' own point type.
   hooks.plot = [this](const CountsBlockPoints& points) {
     const int n = static_cast<int>(points.count);
-    QVector<double> keys(n), pressure(n), temperature(n);
+    QVector<QCPGraphData> pressure(n), temperature(n);
     for (int i = 0; i < n; ++i) {
-      keys[i] = points.hours[i];
-      pressure[i] = points.pressure[i];
-      temperature[i] = points.temperature[i];
+      pressure[i] = QCPGraphData(points.hours[i], points.pressure[i]);
+      temperature[i] = QCPGraphData(points.hours[i], points.temperature[i]);
     }
-    SeriesPress->addData(keys, pressure, true);
-    SeriesTemp->addData(keys, temperature, true);
+    SeriesPress->data()->add(pressure, true);
+    SeriesTemp->data()->add(temperature, true);
   };
 
   LinkFlashReader reader(Link);

@@ -93,6 +93,12 @@ TEST(CountsRecordFile, SampleLinesInBothFieldOrders) {
       {0.0, 0.0, 68.0, 0, 1, true,
        Right("0.00000", 10) + Right("0", 10) + Right("1", 10) + Right("0.000", 16) +
            Right("68.000", 16)},
+
+      // Ten significant digits also round a larger whole part; a text wider than its field is
+      // written whole.
+      {1.5, 12345678901234.5, -98765432109.0, 1, 2, false,
+       Blanks(3) + "1.50000" + "12345678900000.000" + Right("-98765432110.000", 16) +
+           Right("1", 10) + Right("2", 10)},
   };
   for (const Case& c : cases) {
     const size_t n =

@@ -18,7 +18,7 @@
 #include "TestDirectory.h"
 #include "ToolSimInfo.h"
 #include "ToolSimJobs.h"
-#include "ToolSimProcess.h"
+#include "MainFormEndToEnd.h"
 #include "VirtualTool.h"
 #include "app/MainForm.h"
 #include "download/window/DownloadDialogue.h"
@@ -28,37 +28,7 @@
 namespace downsight::test {
 namespace {
 
-class DownloadEndToEnd : public ::testing::Test {
- protected:
-  void SetUp() override {
-    dir = std::make_unique<TestDirectory>();
-    ASSERT_TRUE(dir->IsValid());
-  }
-  void TearDown() override {
-    form.reset();
-    port.Close();
-    sim.Stop();
-    dir.reset();
-  }
-
-  // Starts the virtual tool and the window, and lets the window find and identify the tool.
-  void Connect(const QStringList& options) {
-    ASSERT_TRUE(sim.Start(options)) << sim.Errors().toStdString();
-    qputenv("DOWNSIGHT_PORTS", QByteArray::fromStdString(sim.Slave()));
-    FormContext context{prompts, env, &port, {QStringLiteral("/m")}};
-    form = std::make_unique<TForm1>(context);
-    form->ButtonConnectToTool->click();
-    ASSERT_TRUE(form->Link.PortOpen());
-    prompts.Shown.clear();
-  }
-
-  std::unique_ptr<TestDirectory> dir;
-  ToolSimProcess sim{QStringLiteral(DOWNSIGHT_TOOLSIM_PATH)};
-  ScriptedPrompts prompts;
-  QtLinkEnvironment env;
-  QtSerialTransport port;
-  std::unique_ptr<TForm1> form;
-};
+using DownloadEndToEnd = MainFormEndToEnd;
 
 TEST_F(DownloadEndToEnd, SecondOfThreeJobsIntoItsRecordFileAndOntoTheGraph) {
   Connect({QStringLiteral("--device-type"), QStringLiteral("lora"), QStringLiteral("--jobs"),

@@ -12,7 +12,7 @@
 
 #include "ScriptedPrompts.h"
 #include "TestDirectory.h"
-#include "ToolSimProcess.h"
+#include "MainFormEndToEnd.h"
 #include "app/MainForm.h"
 #include "link/QtLinkEnvironment.h"
 #include "link/QtSerialTransport.h"
@@ -20,40 +20,14 @@
 namespace downsight::test {
 namespace {
 
-class MaintenanceEndToEnd : public ::testing::Test {
+class MaintenanceEndToEnd : public MainFormEndToEnd {
  protected:
-  void SetUp() override {
-    dir = std::make_unique<TestDirectory>();
-    ASSERT_TRUE(dir->IsValid());
-  }
-  void TearDown() override {
-    form.reset();
-    port.Close();
-    sim.Stop();
-    dir.reset();
-  }
-  void Connect(const QStringList& options) {
-    ASSERT_TRUE(sim.Start(options)) << sim.Errors().toStdString();
-    qputenv("DOWNSIGHT_PORTS", QByteArray::fromStdString(sim.Slave()));
-    FormContext context{prompts, env, &port, {QStringLiteral("/m")}};
-    form = std::make_unique<TForm1>(context);
-    form->ButtonConnectToTool->click();
-    ASSERT_TRUE(form->Link.PortOpen());
-    prompts.Shown.clear();
-  }
   QStringList Steps() const {
     QStringList cells;
     for (int row = 2; row <= 4; ++row)
       cells << form->GridCell(1, row) + QLatin1Char('/') + form->GridCell(2, row);
     return cells;
   }
-
-  std::unique_ptr<TestDirectory> dir;
-  ToolSimProcess sim{QStringLiteral(DOWNSIGHT_TOOLSIM_PATH)};
-  ScriptedPrompts prompts;
-  QtLinkEnvironment env;
-  QtSerialTransport port;
-  std::unique_ptr<TForm1> form;
 };
 
 TEST_F(MaintenanceEndToEnd, ProgramReadBackResetAndFormat) {

@@ -1,14 +1,13 @@
 // Decoding and record-file throughput of the job download: CPU time per block for decoding,
 // filtering, converting and appending 1023 samples, and the record file's writer against a plain
 // printf loop of the same formats.
-#include <time.h>
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "BenchSupport.h"
 #include "CalibrationFile.h"
 #include "JobGenerator.h"
 #include "download/JobDownload.h"
@@ -17,26 +16,11 @@
 namespace {
 
 using namespace downsight;
+using bench::CpuSeconds;
 
 constexpr int kBlocks = 400;
 constexpr int kRounds = 10;
 constexpr size_t kRecordLines = 4200000;
-
-double CpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
-
-TPolynomialCalibrator Fitted(const sim::SensorModel& model) {
-  std::vector<CalibrationPoint> points;
-  for (const sim::DatPoint& p : sim::CalibrationPoints(model))
-    points.push_back({p.psi, p.degC, p.pressureCount, p.temperatureCount});
-  TPolynomialCalibrator c;
-  if (!c.SetUpFromPoints(points, 4, 4, 4, 4))
-    std::fprintf(stderr, "fit: %s\n", c.LastError().c_str());
-  return c;
-}
 
 void BenchDecode() {
   const sim::SensorModel model = sim::SensorModel::Standard();
@@ -48,7 +32,7 @@ void BenchDecode() {
   job.sampleIntervalSeconds = 1;
   job.glitches = {{3, 9, -1}, {40, 100, -1}};
   const auto laid = sim::LayJobs(flash, {job}, model);
-  const TPolynomialCalibrator calibrator = Fitted(model);
+  const TPolynomialCalibrator calibrator = bench::FittedCalibrator(model);
   const PolynomialCalibration calibration(calibrator);
 
   std::vector<uint8_t> block(kBlockSize);

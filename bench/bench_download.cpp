@@ -4,7 +4,6 @@
 //
 //   downsight_bench_download [paced blocks]      (default 40; 0 skips the paced run)
 #include <qcustomplot.h>
-#include <sys/resource.h>
 
 #include <QApplication>
 #include <QDir>
@@ -18,6 +17,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "BenchSupport.h"
+#include "BenchWindow.h"
 #include "../tests/e2e/ToolSimProcess.h"
 #include "ScriptedPrompts.h"
 #include "app/MainForm.h"
@@ -28,33 +29,15 @@
 
 namespace {
 
+using downsight::bench::PeakMegabytes;
+using downsight::bench::StartTool;
 using downsight::test::ToolSimProcess;
+using Window = downsight::bench::Window<>;
 
 constexpr int kDefaultPacedBlocks = 40;
 constexpr int kMaxPacedBlocks = 250;     // within sector 0, behind the reserved blocks
 constexpr int kLineReplyBytes = 5 + 69;  // acknowledgement and a 64-byte data reply
 constexpr double kSecondsPerByte = 10.0 / downsight::kBaudRate;
-
-double PeakMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
-}
-
-struct Window {
-  downsight::ScriptedPrompts prompts;
-  downsight::QtLinkEnvironment env;
-  downsight::QtSerialTransport port;
-  std::unique_ptr<downsight::TForm1> form;
-
-  bool Connect(const std::string& slave) {
-    qputenv("DOWNSIGHT_PORTS", QByteArray::fromStdString(slave));
-    downsight::FormContext context{prompts, env, &port, {QStringLiteral("/m")}};
-    form = std::make_unique<downsight::TForm1>(context);
-    form->ButtonConnectToTool->click();
-    return form->Link.PortOpen();
-  }
-};
 
 int MessagesShown(const downsight::ScriptedPrompts& prompts) {
   int n = 0;
@@ -75,10 +58,7 @@ int main(int argc, char** argv) {
 
   {
     ToolSimProcess sim(QStringLiteral(DOWNSIGHT_TOOLSIM_PATH));
-    if (!sim.Start(fullMemory, QStringLiteral("3600"))) {
-      std::fprintf(stderr, "downsight-toolsim did not start: %s\n", sim.Errors().constData());
-      return 1;
-    }
+    if (!StartTool(sim, fullMemory)) return 1;
     Window w;
     if (!w.Connect(sim.Slave())) {
       std::fprintf(stderr, "the window did not find the tool\n");
@@ -113,10 +93,7 @@ int main(int argc, char** argv) {
   if (pacedBlocks == 0) return 0;
   {
     ToolSimProcess sim(QStringLiteral(DOWNSIGHT_TOOLSIM_PATH));
-    if (!sim.Start(fullMemory + QStringList{"--pace"}, QStringLiteral("3600"))) {
-      std::fprintf(stderr, "downsight-toolsim did not start: %s\n", sim.Errors().constData());
-      return 1;
-    }
+    if (!StartTool(sim, fullMemory + QStringList{"--pace"})) return 1;
     Window w;
     if (!w.Connect(sim.Slave())) {
       std::fprintf(stderr, "the window did not find the paced tool\n");

@@ -4,7 +4,6 @@
 // painted in RichEdit1).
 //
 //   downsight_bench_maintenance [dump runs]      (default 50)
-#include <sys/resource.h>
 
 #include <QApplication>
 #include <QDir>
@@ -21,6 +20,8 @@
 #include <memory>
 #include <vector>
 
+#include "BenchSupport.h"
+#include "BenchWindow.h"
 #include "../tests/e2e/ToolSimProcess.h"
 #include "ScriptedPrompts.h"
 #include "app/MainForm.h"
@@ -29,32 +30,13 @@
 
 namespace {
 
+using downsight::bench::CpuSeconds;
+using downsight::bench::StartTool;
 using downsight::test::ToolSimProcess;
+using Window = downsight::bench::Window<>;
 
 constexpr int kDefaultDumpRuns = 50;
 constexpr int kErasedBlocks = 16 * 255 - 4;  // blocks 0..254 of 16 sectors less the reserved
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-struct Window {
-  downsight::ScriptedPrompts prompts;
-  downsight::QtLinkEnvironment env;
-  downsight::QtSerialTransport port;
-  std::unique_ptr<downsight::TForm1> form;
-
-  bool Connect(const std::string& slave) {
-    qputenv("DOWNSIGHT_PORTS", QByteArray::fromStdString(slave));
-    downsight::FormContext context{prompts, env, &port, {QStringLiteral("/m")}};
-    form = std::make_unique<downsight::TForm1>(context);
-    form->ButtonConnectToTool->click();
-    return form->Link.PortOpen();
-  }
-};
 
 }  // namespace
 
@@ -67,10 +49,7 @@ int main(int argc, char** argv) {
   if (!dir.isValid() || !QDir::setCurrent(dir.path())) return 1;
 
   ToolSimProcess sim(QStringLiteral(DOWNSIGHT_TOOLSIM_PATH));
-  if (!sim.Start({"--memory-id", "4", "--jobs", "1", "--fill-memory"}, QStringLiteral("3600"))) {
-    std::fprintf(stderr, "downsight-toolsim did not start: %s\n", sim.Errors().constData());
-    return 1;
-  }
+  if (!StartTool(sim, {"--memory-id", "4", "--jobs", "1", "--fill-memory"})) return 1;
   Window w;
   if (!w.Connect(sim.Slave())) {
     std::fprintf(stderr, "the window did not find the tool\n");

@@ -9,7 +9,6 @@
 //   downsight_bench_utilities [memory id] [paced blocks] [core]
 //   (default 4 and 40; 0 skips a run; a third argument stops after the core's share)
 #include <qcustomplot.h>
-#include <sys/resource.h>
 
 #include <QApplication>
 #include <QDir>
@@ -26,6 +25,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "BenchSupport.h"
+#include "BenchWindow.h"
 #include "../tests/e2e/ToolSimProcess.h"
 #include "CalibrationFile.h"
 #include "JobGenerator.h"
@@ -40,6 +41,9 @@
 
 namespace {
 
+using downsight::bench::CpuSeconds;
+using downsight::bench::PeakMegabytes;
+using downsight::bench::StartTool;
 using downsight::test::ToolSimProcess;
 
 constexpr int kDefaultPacedBlocks = 40;
@@ -49,19 +53,6 @@ constexpr double kSecondsPerByte = 10.0 / downsight::kBaudRate;
 constexpr long kWriterLines = 2000000;
 constexpr long kReadoutPoints = 4200000;
 constexpr int kClicks = 50;
-
-double PeakMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 // Scripted prompts that press Stop at a given beep (one beep per block examined).
 struct StoppingPrompts : downsight::ScriptedPrompts {
@@ -75,29 +66,18 @@ struct StoppingPrompts : downsight::ScriptedPrompts {
   }
 };
 
-struct Window {
-  StoppingPrompts prompts;
-  downsight::QtLinkEnvironment env;
-  downsight::QtSerialTransport port;
-  std::unique_ptr<downsight::TForm1> form;
-
+// The window with the prompts that press Stop; they press it on the window's own link.
+struct Window : downsight::bench::Window<StoppingPrompts> {
   bool Connect(const std::string& slave) {
-    qputenv("DOWNSIGHT_PORTS", QByteArray::fromStdString(slave));
-    downsight::FormContext context{prompts, env, &port, {QStringLiteral("/m")}};
-    form = std::make_unique<downsight::TForm1>(context);
-    form->ButtonConnectToTool->click();
+    const bool found = downsight::bench::Window<StoppingPrompts>::Connect(slave);
     prompts.link = &form->Link;
-    return form->Link.PortOpen();
+    return found;
   }
 };
 
 int FullMemory(const QTemporaryDir& dir, const QString& memoryId) {
   ToolSimProcess sim(QStringLiteral(DOWNSIGHT_TOOLSIM_PATH));
-  if (!sim.Start({"--memory-id", memoryId, "--jobs", "1", "--fill-memory"},
-                 QStringLiteral("3600"))) {
-    std::fprintf(stderr, "downsight-toolsim did not start: %s\n", sim.Errors().constData());
-    return 1;
-  }
+  if (!StartTool(sim, {"--memory-id", memoryId, "--jobs", "1", "--fill-memory"})) return 1;
   Window w;
   if (!w.Connect(sim.Slave())) {
     std::fprintf(stderr, "the window did not find the tool\n");
@@ -137,10 +117,7 @@ int FullMemory(const QTemporaryDir& dir, const QString& memoryId) {
 
 int Paced(const QTemporaryDir& dir, int pacedBlocks) {
   ToolSimProcess sim(QStringLiteral(DOWNSIGHT_TOOLSIM_PATH));
-  if (!sim.Start({"--jobs", "1", "--fill-memory", "--pace"}, QStringLiteral("3600"))) {
-    std::fprintf(stderr, "downsight-toolsim did not start: %s\n", sim.Errors().constData());
-    return 1;
-  }
+  if (!StartTool(sim, {"--jobs", "1", "--fill-memory", "--pace"})) return 1;
   Window w;
   if (!w.Connect(sim.Slave())) {
     std::fprintf(stderr, "the window did not find the paced tool\n");
@@ -223,11 +200,7 @@ void CoreDecode(const QTemporaryDir& dir) {
   job.sampleCount = kBlocks * kSampleRecordsPerBlock;
   job.sampleIntervalSeconds = 1;
   const auto laid = sim::LayJobs(flash, {job}, model);
-  std::vector<CalibrationPoint> points;
-  for (const sim::DatPoint& p : sim::CalibrationPoints(model))
-    points.push_back({p.psi, p.degC, p.pressureCount, p.temperatureCount});
-  TPolynomialCalibrator calibrator;
-  calibrator.SetUpFromPoints(points, 4, 4, 4, 4);
+  const TPolynomialCalibrator calibrator = bench::FittedCalibrator(model);
   const PolynomialCalibration calibration(calibrator);
   CountsRecordFile file;
   file.Create(QDir(dir.path()).filePath(QStringLiteral("core.rec")).toStdString(), {}, false, {});

@@ -13,8 +13,7 @@ namespace downsight::test {
 
 TForm1& CalibrationWindowTest::Start(const sim::ToolConfig& config) {
   CloseWindow();
-  tool = std::make_unique<sim::VirtualTool>(config);
-  return OpenWindow(config);
+  return OpenWindowOnNewTool(config);
 }
 
 QStringList CalibrationWindowTest::LogLines() const {

@@ -35,6 +35,11 @@ TForm1& SimWindowTest::OpenWindow(const sim::ToolConfig& config) {
   return *form;
 }
 
+TForm1& SimWindowTest::OpenWindowOnNewTool(const sim::ToolConfig& config) {
+  tool = std::make_unique<sim::VirtualTool>(config);
+  return OpenWindow(config);
+}
+
 void SimWindowTest::CloseWindow() {
   env.onEvent = nullptr;
   env.onProcess = nullptr;
@@ -49,6 +54,12 @@ std::vector<QString> SimWindowTest::Messages() const {
   for (const PromptRecord& r : prompts.Shown)
     if (r.Type == PromptType::Message) texts.push_back(r.Text);
   return texts;
+}
+
+size_t SimWindowTest::Count(uint8_t code) const {
+  size_t n = 0;
+  for (const auto& f : tool->FrameLog()) n += f.bytes.size() > 1 && f.bytes[1] == code;
+  return n;
 }
 
 }  // namespace downsight::test

@@ -23,9 +23,13 @@ class SimWindowTest : public ::testing::Test {
 
   // Creates the window on `tool` (already made and filled by the caller) with the port open.
   TForm1& OpenWindow(const sim::ToolConfig& config);
+  // Makes `tool` from `config` and opens the window on it.
+  TForm1& OpenWindowOnNewTool(const sim::ToolConfig& config);
   void CloseWindow();
   // Texts of the message boxes shown, in order.
   std::vector<QString> Messages() const;
+  // How many frames the tool has received with the command `code`.
+  size_t Count(uint8_t code) const;
 
   std::unique_ptr<TestDirectory> dir;
   ScriptedPrompts prompts;

@@ -22,13 +22,7 @@ class MaintenanceWindow : public SimWindowTest {
     sim::ToolConfig config;
     config.memoryId = memoryId;
     config.formatBusyMs = formatBusyMs;
-    tool = std::make_unique<sim::VirtualTool>(config);
-    return OpenWindow(config);
-  }
-  size_t Count(uint8_t code) const {
-    size_t n = 0;
-    for (const auto& f : tool->FrameLog()) n += f.bytes.size() > 1 && f.bytes[1] == code;
-    return n;
+    return OpenWindowOnNewTool(config);
   }
   // Notes, at every wait, whether the operation buttons were enabled.
   void WatchControls() {

@@ -32,8 +32,7 @@ class MemoryViewWindow : public SimWindowTest {
     sim::ToolConfig config;
     config.memoryId = memoryId;
     config.badBlocks = std::move(badBlocks);
-    tool = std::make_unique<sim::VirtualTool>(config);
-    TForm1& f = OpenWindow(config);
+    TForm1& f = OpenWindowOnNewTool(config);
     // As the identification does.
     f.SpinEditReadSector->setMaximum(f.Identity.SectorCount - 1);
     uint8_t* b = tool->Flash().Block(1, 7);

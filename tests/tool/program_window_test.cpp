@@ -35,8 +35,7 @@ class ProgramWindow : public SimWindowTest {
   TForm1& Start(uint8_t sensorType = 4) {
     sim::ToolConfig config;
     config.sensorType = sensorType;
-    tool = std::make_unique<sim::VirtualTool>(config);
-    TForm1& f = OpenWindow(config);
+    TForm1& f = OpenWindowOnNewTool(config);
     f.EditSN->setText(QStringLiteral("1234"));
     return f;
   }
@@ -56,11 +55,6 @@ class ProgramWindow : public SimWindowTest {
     QStringList lines = QString::fromLatin1(bytes).split(QStringLiteral("\r\n"));
     lines.removeLast();
     return lines;
-  }
-  size_t Count(uint8_t code) const {
-    size_t n = 0;
-    for (const auto& fr : tool->FrameLog()) n += fr.bytes.size() > 1 && fr.bytes[1] == code;
-    return n;
   }
   QStringList Column(int col) const {
     QStringList cells;

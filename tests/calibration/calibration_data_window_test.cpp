@@ -12,6 +12,7 @@
 #include "CalibrationWindow.h"
 #include "JobGenerator.h"
 #include "SensorModel.h"
+#include "ToolFault.h"
 #include "ToolFaults.h"
 #include "ToolSimJobs.h"
 
@@ -29,15 +30,6 @@ const std::vector<uint8_t> kPackedHead = {0x04, 0x00, 0x01, 0x00, 0x0A, 0xD7, 0x
                                           0xDF, 0x93, 0x46, 0x00, 0x04, 0x00, 0x01, 0x00,
                                           0x0A, 0xD7, 0x23, 0x3C, 0x92, 0x81, 0x1E, 0x00};
 const std::vector<uint8_t> kPackedTail = {0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x00};
-
-sim::FaultSpec Fault(sim::FaultKind kind, uint8_t code, int nth = 1, int times = 1) {
-  sim::FaultSpec f;
-  f.kind = kind;
-  f.code = code;
-  f.nth = nth;
-  f.times = times;
-  return f;
-}
 
 float FloatAt(const std::vector<uint8_t>& bytes, size_t at) {
   const uint32_t bits = bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) |
@@ -175,7 +167,7 @@ TEST_F(CalibrationDataWindow, SaveRefusedWhileTheToolsSensorTypeIsUnknown) {
   const std::vector<uint8_t> blockBefore = BlockBytes(0, 8192);
   const auto setBefore = tool->CoefficientSet();
 
-  tool->AddFault(Fault(sim::FaultKind::NoReply, kReadEeprom, 1, 0));
+  tool->AddFault(ToolFault(sim::FaultKind::NoReply, kReadEeprom, 1, 0));
   form->ButtonReadToolInfo->click();
   ASSERT_FALSE(form->SettingsRecordKnown);
   prompts.Shown.clear();
@@ -222,9 +214,9 @@ TEST_F(CalibrationDataWindow, EepromFrameTriesWithTheirFullPauses) {
   for (const auto& c : cases) {
     Start();
     if (c.lostTries > 0)
-      tool->AddFault(Fault(sim::FaultKind::NoReply, kWriteCoefficients, 1, c.lostTries));
+      tool->AddFault(ToolFault(sim::FaultKind::NoReply, kWriteCoefficients, 1, c.lostTries));
     if (c.lateAnswer) {
-      sim::FaultSpec late = Fault(sim::FaultKind::Delay, kWriteCoefficients, c.lostTries + 1);
+      sim::FaultSpec late = ToolFault(sim::FaultKind::Delay, kWriteCoefficients, c.lostTries + 1);
       late.param = 2500;
       tool->AddFault(late);
     }
@@ -240,7 +232,7 @@ TEST_F(CalibrationDataWindow, EepromFrameTriesWithTheirFullPauses) {
 TEST_F(CalibrationDataWindow, PageWriteFailureStopsTheSave) {
   Start();
   // Every chunk of page 3 and after stays unanswered.
-  sim::FaultSpec lost = Fault(sim::FaultKind::NoReply, kWriteChunk, 3 * 8 + 1, 0);
+  sim::FaultSpec lost = ToolFault(sim::FaultKind::NoReply, kWriteChunk, 3 * 8 + 1, 0);
   lost.sector = 0;
   lost.block = 1;
   tool->AddFault(lost);
@@ -325,7 +317,7 @@ TEST_F(CalibrationDataWindow, NameWithoutExtensionStandsForTheDatFile) {
 
 TEST_F(CalibrationDataWindow, GetCalDataWithoutAnswerKeepsTheValuesOfEarlierLoads) {
   Start();
-  tool->AddFault(Fault(sim::FaultKind::NoReply, kReadBlock, 1, 0));
+  tool->AddFault(ToolFault(sim::FaultKind::NoReply, kReadBlock, 1, 0));
   form->ButtonReadCalInfo->click();
   EXPECT_EQ(LogLines(), QStringList{QStringLiteral("communications error")});
   EXPECT_EQ(form->EditCalDate->text(), QString());
@@ -339,7 +331,7 @@ TEST_F(CalibrationDataWindow, GetCalDataWithoutAnswerKeepsTheValuesOfEarlierLoad
   sim::LayCoefficientBlock(tool->Flash(), CalibrationText());
   form->ButtonReadCalInfo->click();
   EXPECT_EQ(form->EditMaxCalP->text(), QStringLiteral("10000"));
-  tool->AddFault(Fault(sim::FaultKind::NoReply, kReadBlock, 1, 0));
+  tool->AddFault(ToolFault(sim::FaultKind::NoReply, kReadBlock, 1, 0));
   form->ButtonReadCalInfo->click();
   EXPECT_EQ(form->EditCalDate->text(), QStringLiteral("15/12/2026"));
   EXPECT_EQ(form->EditMaxCalT->text(), QStringLiteral("150"));

@@ -9,6 +9,7 @@
 #include "CalibrationFile.h"
 #include "CalibrationWindow.h"
 #include "SensorModel.h"
+#include "ToolFault.h"
 #include "ToolFaults.h"
 
 namespace downsight::test {
@@ -158,11 +159,7 @@ TEST_F(LiveCalibrationWindow, ReadingWithoutReplyShowsBadCrc) {
     sim::ToolConfig config;
     config.liveCounts = {{5000, 1000}, {5005, 1010}, {5007, 1020}};
     Start(config);
-    sim::FaultSpec fault;
-    fault.kind = kind;
-    fault.code = kLiveCounts;
-    fault.nth = 2;
-    tool->AddFault(fault);
+    tool->AddFault(ToolFault(kind, kLiveCounts, 2));
     const auto before = Run(2, 3);
     const auto after = Boxes(*form);
     EXPECT_EQ(after.at("p"), QStringLiteral("Bad CRC")) << sim::FaultKindName(kind);

@@ -25,15 +25,6 @@ sim::JobSpec GeneratedJob(int samples, double interval) {
   return job;
 }
 
-sim::FaultSpec ToolFault(sim::FaultKind kind, uint8_t code, int nth, int times) {
-  sim::FaultSpec f;
-  f.kind = kind;
-  f.code = code;
-  f.nth = nth;
-  f.times = times;
-  return f;
-}
-
 TForm1& DownloadWindowTest::Start(const std::vector<sim::JobSpec>& jobs,
                                   const sim::ToolConfig& config,
                                   const std::vector<std::pair<int, int>>& badBlocks,

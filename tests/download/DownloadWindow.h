@@ -14,14 +14,12 @@
 
 #include "JobGenerator.h"
 #include "SimWindowTest.h"
+#include "ToolFault.h"
 
 namespace downsight::test {
 
 // A job of `samples` samples every `interval` seconds: down to 3000 psi and 80 degC, then back.
 sim::JobSpec GeneratedJob(int samples, double interval = 10.0);
-
-// A fault of the virtual tool on the `nth` frame of `code`, for `times` frames (0: every one).
-sim::FaultSpec ToolFault(sim::FaultKind kind, uint8_t code, int nth, int times = 1);
 
 class DownloadWindowTest : public SimWindowTest {
  protected:

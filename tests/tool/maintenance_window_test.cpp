@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "SimWindowTest.h"
+#include "ToolFault.h"
 #include "app/ProgressFrm.h"
 
 namespace downsight::test {
@@ -91,11 +92,7 @@ TEST_F(MaintenanceWindow, EraseShowsItsProgressAndEndsAtTheLastStatusNumber) {
 
 TEST_F(MaintenanceWindow, AToolThatStopsAnsweringEndsTheEraseWithAMessage) {
   TForm1& f = Start();
-  sim::FaultSpec fault;
-  fault.kind = sim::FaultKind::Disconnect;
-  fault.code = kErase;
-  fault.nth = 10;
-  tool->AddFault(fault);
+  tool->AddFault(ToolFault(sim::FaultKind::Disconnect, kErase, 10));
   prompts.AnswerQuestion(true);
   f.ButtonErase->click();
   // The tenth erase is the last to reach the tool; its retry finds the line dead.
@@ -190,11 +187,7 @@ TEST_F(MaintenanceWindow, FormatCountsEveryBlockAndShowsTheFormattingText) {
 
 TEST_F(MaintenanceWindow, FormatEndsAtTheFirstUnansweredErase) {
   TForm1& f = Start();
-  sim::FaultSpec fault;
-  fault.kind = sim::FaultKind::NoReply;
-  fault.code = kErase;
-  fault.nth = 300;
-  tool->AddFault(fault);
+  tool->AddFault(ToolFault(sim::FaultKind::NoReply, kErase, 300));
   prompts.AnswerQuestion(true);
   f.ButtonFormatTool->click();
   EXPECT_EQ(Count(kErase), 300u);

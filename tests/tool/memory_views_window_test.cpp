@@ -8,6 +8,7 @@
 #include <QTextCursor>
 
 #include "SimWindowTest.h"
+#include "ToolFault.h"
 
 namespace downsight::test {
 namespace {
@@ -50,11 +51,7 @@ class MemoryViewWindow : public SimWindowTest {
     form->SpinEditReadLine->setValue(line);
   }
   void NoReply(uint8_t code, int times) {
-    sim::FaultSpec f;
-    f.kind = sim::FaultKind::NoReply;
-    f.code = code;
-    f.times = times;
-    tool->AddFault(f);
+    tool->AddFault(ToolFault(sim::FaultKind::NoReply, code, 1, times));
   }
   std::string Text() const { return form->RichEdit1->toPlainText().toStdString(); }
   const uint8_t* Block() const { return tool->Flash().Block(1, 7); }
@@ -144,11 +141,7 @@ TEST_F(MemoryViewWindow, ReadEEShowsFourRowsEachFollowedByABlankLine) {
 
 TEST_F(MemoryViewWindow, ReadEEShowsZerosForAChunkWithoutAnswer) {
   TForm1& f = Start();
-  sim::FaultSpec fault;
-  fault.kind = sim::FaultKind::NoReply;
-  fault.code = kReadEeprom;
-  fault.nth = 2;
-  tool->AddFault(fault);
+  tool->AddFault(ToolFault(sim::FaultKind::NoReply, kReadEeprom, 2));
   f.ButtonReadEE->click();
   EXPECT_EQ(tool->FrameLog().size(), 16u);
   const std::string text = Text();
@@ -174,11 +167,7 @@ TEST_F(MemoryViewWindow, BadBlockTableOfTwoSectorsCountsOnFromSectorToSector) {
 
 TEST_F(MemoryViewWindow, ABitmapWithoutAnswerCountsAllItsBlocksBad) {
   TForm1& f = Start(2, {{0, 10}, {0, 11}, {0, 200}});
-  sim::FaultSpec fault;
-  fault.kind = sim::FaultKind::NoReply;
-  fault.code = kReadLine;
-  fault.nth = 2;
-  tool->AddFault(fault);
+  tool->AddFault(ToolFault(sim::FaultKind::NoReply, kReadLine, 2));
   f.ButtonBadBlockTable->click();
   const QStringList lines = f.RichEdit1->toPlainText().split(QLatin1Char('\n'));
   ASSERT_EQ(lines.size(), 3);

@@ -9,6 +9,7 @@
 #include <QTableWidget>
 
 #include "SimWindowTest.h"
+#include "ToolFault.h"
 #include "tool/SamplingProgram.h"
 
 namespace downsight::test {
@@ -181,11 +182,7 @@ TEST_F(ProgramWindow, GetProgramShowsTheStepsTheToolHolds) {
   const Bytes page = ExamplePage();
   std::copy(page.begin(), page.end(), tool->Flash().Block(0, 2));
   for (int step = 1; step <= 15; ++step) Type(step, QStringLiteral("7"), QStringLiteral("7"));
-  sim::FaultSpec fault;  // one lost line: the page is read again
-  fault.kind = sim::FaultKind::NoReply;
-  fault.code = kReadLine;
-  fault.nth = 3;
-  tool->AddFault(fault);
+  tool->AddFault(ToolFault(sim::FaultKind::NoReply, kReadLine, 3));  // one lost line: the page is read again
   f.ButtonGetProgram->click();
   EXPECT_EQ(Column(1), Padded({QStringLiteral("10"), QStringLiteral("2")}));
   EXPECT_EQ(Column(2), Padded({QStringLiteral("24"), QStringLiteral("0.5")}));

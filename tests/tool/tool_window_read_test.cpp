@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 
+#include "ToolFault.h"
 #include "ToolWindow.h"
 
 namespace downsight::test {
@@ -30,12 +31,7 @@ constexpr uint8_t kCodeRadio = 0x74;
 constexpr int kReadTries = 3;
 
 sim::FaultSpec NoReply(uint8_t code, int nth = 1, int times = 1) {
-  sim::FaultSpec f;
-  f.kind = sim::FaultKind::NoReply;
-  f.code = code;
-  f.nth = nth;
-  f.times = times;
-  return f;
+  return ToolFault(sim::FaultKind::NoReply, code, nth, times);
 }
 
 // A fault on every frame of the code from now on, so that no try of the read gets through.

@@ -21,7 +21,7 @@
 #include "../tests/e2e/ToolSimProcess.h"
 #include "app/MainForm.h"
 #include "app/ScriptedPrompts.h"
-#include "download/DownloadDialogue.h"
+#include "download/window/DownloadDialogue.h"
 #include "link/LinkConstants.h"
 #include "link/QtLinkEnvironment.h"
 #include "link/QtSerialTransport.h"

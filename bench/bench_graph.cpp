@@ -16,7 +16,7 @@
 
 #include "app/MainForm.h"
 #include "app/ScriptedPrompts.h"
-#include "download/JobGraph.h"
+#include "download/window/JobGraph.h"
 #include "link/QtLinkEnvironment.h"
 #include "link/QtSerialTransport.h"
 

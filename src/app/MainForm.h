@@ -106,6 +106,8 @@ class TForm1 : public QWidget {
   void ButtonReadSNCalibrateClick();
   void ConfigureRadioControls(bool Is24GHz, bool Is915MHz, bool IsLoRa);
   bool ReadRadioConfig(uint8_t Mode);
+  // The edit that shows a read-out of the radio module.
+  QLineEdit* RadioReadoutEdit(RadioReadout field) const;
   // Both writers return false when they refused the controls' values and wrote nothing.
   bool WriteToolInformation();
   bool WriteToolSettings();

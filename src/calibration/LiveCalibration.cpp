@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/UnitConversion.h"
+#include "units/UnitConversion.h"
 
 namespace downsight {
 

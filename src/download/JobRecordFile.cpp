@@ -6,9 +6,9 @@
 #include <cstring>
 #include <memory>
 
-#include "app/UnitConversion.h"
 #include "download/DownloadConstants.h"
 #include "download/ProgressText.h"
+#include "units/UnitConversion.h"
 
 namespace downsight {
 

@@ -248,9 +248,9 @@ SettingsConversion ConvertToolSettings(const ToolSettingsInput& in, uint32_t dev
   TToolSettings s = previous;
   // Converts in the record's order and stops at the first text that is not a number of its kind:
   // that member and all after it keep their previous values.
-  const char* const failed = [&]() -> const char* {
+  const SettingsField failed = [&]() {
     const auto serial = ParseIntegerText(in.serialNumber);
-    if (!serial) return "EditSN";
+    if (!serial) return SettingsField::SerialNumber;
     s.SerialNumber = static_cast<uint16_t>(*serial);
     s.SensorType = static_cast<uint8_t>(in.sensorTypeIndex + 1);
     s.SensorUnit = static_cast<uint8_t>(in.sensorUnitIndex + 1);
@@ -258,26 +258,27 @@ SettingsConversion ConvertToolSettings(const ToolSettingsInput& in, uint32_t dev
     s.Reserved1 = 0;
     s.Reserved2 = 0;
     const auto atmospheric = ParseDecimalText(in.atmospheric, decimalSeparator);
-    if (!atmospheric || !std::isfinite(static_cast<float>(*atmospheric))) return "EditAtmospheric";
+    if (!atmospheric || !std::isfinite(static_cast<float>(*atmospheric)))
+      return SettingsField::Atmospheric;
     s.AtmosphericPressure = static_cast<float>(*atmospheric);
     s.LoraModeCode = 0;
     const auto wakeUp = ParseIntegerText(in.wakeUpPeriod);
-    if (!wakeUp) return "EditWakeUpPeriod";
+    if (!wakeUp) return SettingsField::WakeUpPeriod;
     s.WakeUpPeriod = *wakeUp;
     const auto transmit = ParseIntegerText(in.transmitInterval);
-    if (!transmit) return "EditTransmitInterval";
+    if (!transmit) return SettingsField::TransmitInterval;
     s.TransmitInterval = static_cast<uint16_t>(*transmit);
 
     if (UsesXBeeLayout(deviceType)) {
       s.PreambleId = static_cast<uint8_t>(in.preambleId);
       const auto network = ParseHexText(in.xbeeNetworkId);
-      if (!network) return "EditXBEENetworkID";
+      if (!network) return SettingsField::XBeeNetworkId;
       s.XBeeNetworkId = static_cast<uint16_t>(*network);
       const auto duration = ParseDecimalText(in.defaultDuration, decimalSeparator);
-      if (!duration) return "EditDefaultDuration";
+      if (!duration) return SettingsField::DefaultDuration;
       s.DefaultDuration = DefaultDurationQuarterHours(*duration);
       const auto rate = ParseDecimalText(in.defaultSampleRate, decimalSeparator);
-      if (!rate) return "EditDefaultSampleRate";
+      if (!rate) return SettingsField::DefaultSampleRate;
       s.DefaultSampleRate = DefaultSampleRateSeconds(*rate);
       if (deviceType == kDeviceLoRa900) {
         s.LoraModeCode = IndexToLoraMode(in.loraModeIndex);
@@ -287,24 +288,24 @@ SettingsConversion ConvertToolSettings(const ToolSettingsInput& in, uint32_t dev
       }
     } else {
       const auto sampleRate = ParseIntegerText(in.sampleRate);
-      if (!sampleRate) return "EditSampleRate";
+      if (!sampleRate) return SettingsField::SampleRate;
       s.SampleRate = static_cast<uint16_t>(*sampleRate);
       const auto network = ParseIntegerText(in.networkId);
-      if (!network) return "EditNetworkID";
+      if (!network) return SettingsField::NetworkId;
       s.NetworkId = static_cast<uint16_t>(*network);
       s.PanId = kZigBeePanId;
       s.CoordinatorAddress = 0;
       const auto channel = ParseIntegerText(in.radioChannel);
-      if (!channel) return "EditRadioCh";
+      if (!channel) return SettingsField::RadioChannel;
       s.RadioChannel = static_cast<uint8_t>(*channel);
     }
-    return nullptr;
+    return SettingsField::None;
   }();
   // The encryption flag and key come from their controls in every case.
   s.EncryptionEnabled = in.encryptionChecked ? 1 : 0;
   s.EncryptionKey = EncryptionKeyBytes(in.encryptionKey);
-  c.ok = failed == nullptr;
-  if (failed != nullptr) c.failedControl = failed;
+  c.ok = failed == SettingsField::None;
+  c.failedField = failed;
   c.settings = s;
   return c;
 }

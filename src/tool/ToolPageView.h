@@ -105,10 +105,26 @@ struct ToolSettingsInput {
   std::string encryptionKey;
 };
 
+// The typed texts of the settings record, in the record's order.
+enum class SettingsField {
+  None,
+  SerialNumber,       // EditSN
+  Atmospheric,        // EditAtmospheric
+  WakeUpPeriod,       // EditWakeUpPeriod
+  TransmitInterval,   // EditTransmitInterval
+  XBeeNetworkId,      // EditXBEENetworkID
+  DefaultDuration,    // EditDefaultDuration
+  DefaultSampleRate,  // EditDefaultSampleRate
+  SampleRate,         // EditSampleRate
+  NetworkId,          // EditNetworkID
+  RadioChannel,       // EditRadioCh
+};
+
 struct SettingsConversion {
   bool ok = false;
-  std::string failedControl;  // the first control whose text is not a number of its kind
-  TToolSettings settings;     // the record to write, also when a text was not a number
+  // The first text that is not a number of its kind.
+  SettingsField failedField = SettingsField::None;
+  TToolSettings settings;  // the record to write, also when a text was not a number
 };
 
 // Converts the controls in the record's order, starting from the previous record so that the

@@ -97,9 +97,6 @@ std::string Hex2(uint32_t value) {
   return HexDigits(value & 0xFF, 2);
 }
 
-const char* const kInfoFieldNames[kInfoFieldCount] = {
-    "EditSN",     "EditPrRating", "EditTpRating", "EditLabelMemCapacity", "EditHousing",
-    "EditTranny", "EditMaxCalP",  "EditMaxCalT",  "EditCalDate",          "EditFrequency"};
 const bool kInfoFieldStores0xFF[kInfoFieldCount] = {false, false, false, true,  true,
                                                     true,  false, false, false, false};
 
@@ -311,15 +308,16 @@ uint16_t IndexToLoraPower(int32_t index) {
   }
 }
 
-std::vector<std::pair<std::string, std::string>> RadioConfigTexts(uint32_t deviceType,
-                                                                  const uint8_t* b) {
-  std::vector<std::pair<std::string, std::string>> t;
+std::vector<std::pair<RadioReadout, std::string>> RadioConfigTexts(uint32_t deviceType,
+                                                                   const uint8_t* b) {
+  using R = RadioReadout;
+  std::vector<std::pair<RadioReadout, std::string>> t;
   auto dec = [](uint32_t v) { return std::to_string(v); };
   if (deviceType == kDeviceLoRa900) {
-    t = {{"EditLoraInfoRadioChannel", dec(b[4])},
-         {"EditLoraInfoLoraMode", dec(b[5])},
-         {"EditLoraInfoSyncword", HexDigits(U16(b + 6), 4)},
-         {"EditLoraInfoPowerLevel", dec(b[8])}};
+    t = {{R::LoraInfoRadioChannel, dec(b[4])},
+         {R::LoraInfoLoraMode, dec(b[5])},
+         {R::LoraInfoSyncword, HexDigits(U16(b + 6), 4)},
+         {R::LoraInfoPowerLevel, dec(b[8])}};
   } else if (deviceType == kDeviceXBee915) {
     std::string serial;
     for (int i = 18; i >= 11; --i) serial += Hex2(b[i]);
@@ -328,45 +326,34 @@ std::vector<std::pair<std::string, std::string>> RadioConfigTexts(uint32_t devic
     const uint32_t typeId = static_cast<uint32_t>(b[28]) | (static_cast<uint32_t>(b[29]) << 8) |
                             (static_cast<uint32_t>(b[30]) << 16) |
                             (static_cast<uint32_t>(b[31]) << 24);
-    t = {{"EditXBEEPreambleIDRead", Hex2(b[4])},
-         {"EditXBEENetworkIDRead", HexDigits(U16(b + 5), 4)},
-         {"EditBroadcastMultiTransmitsRead", Hex2(b[7])},
-         {"EditXBEEPowerLevelRead", Hex2(b[8])},
-         {"EditUnicaseRetriesRead", Hex2(b[9])},
-         {"EditNetworkHopsRead", Hex2(b[10])},
-         {"EditSerialNumberRead", serial},
-         {"EditTransmitOptionsRead", Hex2(b[19])},
-         {"EditNodeIdentifierRead", node},
-         {"EditSleepModeRead", Hex2(b[25])},
-         {"EditAPIEnabledRead", EnabledText(b[26], true)},
-         {"EditBaudRateRead", b[27] == 7 ? "115200" : "ERROR:" + Hex2(b[27])},
-         {"EditDeviceTypeIdentifierRead", HexDigits(typeId, 8)}};
+    t = {{R::XBEEPreambleIDRead, Hex2(b[4])},
+         {R::XBEENetworkIDRead, HexDigits(U16(b + 5), 4)},
+         {R::BroadcastMultiTransmitsRead, Hex2(b[7])},
+         {R::XBEEPowerLevelRead, Hex2(b[8])},
+         {R::UnicaseRetriesRead, Hex2(b[9])},
+         {R::NetworkHopsRead, Hex2(b[10])},
+         {R::SerialNumberRead, serial},
+         {R::TransmitOptionsRead, Hex2(b[19])},
+         {R::NodeIdentifierRead, node},
+         {R::SleepModeRead, Hex2(b[25])},
+         {R::APIEnabledRead, EnabledText(b[26], true)},
+         {R::BaudRateRead, b[27] == 7 ? "115200" : "ERROR:" + Hex2(b[27])},
+         {R::DeviceTypeIdentifierRead, HexDigits(typeId, 8)}};
   } else if (deviceType == kDeviceZigBee24) {
-    t = {{"EditZigBeeChannel", dec(b[4])},
-         {"EditPAN_ID", dec(U16(b + 5))},
-         {"EditSourceAddress", dec(U16(b + 7))},
-         {"EditCoordinatorEnable", EnabledText(b[9], false)},
-         {"EditEncryptionEnable", EnabledText(b[10], false)},
-         {"EditMACMode", dec(b[11])},
-         {"EditRandomDelay", dec(b[12])},
-         {"EditSleepMode", dec(b[13])},
-         {"EditTimebeforeSleep", dec(U16(b + 14))},
-         {"EditSleepPeriod", dec(U16(b + 16))},
-         {"EditAPIEnable", EnabledText(b[18], false)},
-         {"BaudRate", b[19] == 7 ? "115200" : ""}};
+    t = {{R::ZigBeeChannel, dec(b[4])},
+         {R::PAN_ID, dec(U16(b + 5))},
+         {R::SourceAddress, dec(U16(b + 7))},
+         {R::CoordinatorEnable, EnabledText(b[9], false)},
+         {R::EncryptionEnable, EnabledText(b[10], false)},
+         {R::MACMode, dec(b[11])},
+         {R::RandomDelay, dec(b[12])},
+         {R::SleepMode, dec(b[13])},
+         {R::TimebeforeSleep, dec(U16(b + 14))},
+         {R::SleepPeriod, dec(U16(b + 16))},
+         {R::APIEnable, EnabledText(b[18], false)},
+         {R::ZigBeeBaudRate, b[19] == 7 ? "115200" : ""}};
   }
   return t;
-}
-
-const std::vector<std::string>& RadioReadoutEditNames() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> all;
-    uint8_t zero[64] = {};
-    for (uint32_t type : {kDeviceLoRa900, kDeviceXBee915, kDeviceZigBee24})
-      for (auto& field : RadioConfigTexts(type, zero)) all.push_back(field.first);
-    return all;
-  }();
-  return names;
 }
 
 int RadioReplyDataBytes(uint32_t deviceType) {

@@ -34,9 +34,9 @@ constexpr int kCommentPageCount = 12;
 constexpr int kCommentMaxBytes = kCommentPageCount * 512;  // 6144
 constexpr int kCommentOffset = kCommentFirstPage * 512;    // 2048 within the block
 
-// Field order of the information page; `kInfoFieldStores0xFF` tells the three fields that keep
-// 0xFF.
-extern const char* const kInfoFieldNames[kInfoFieldCount];
+// Field order of the information page: serial number, pressure rating, temperature rating, memory
+// capacity, housing, transducer, maximum calibration pressure and temperature, calibration date,
+// frequency band. `kInfoFieldStores0xFF` tells the three fields that keep 0xFF.
 extern const bool kInfoFieldStores0xFF[kInfoFieldCount];
 
 // Leading and trailing blanks and control characters removed.
@@ -108,12 +108,45 @@ uint16_t IndexToLoraMode(int32_t index);
 uint16_t LoraPowerToIndex(uint16_t code);
 uint16_t IndexToLoraPower(int32_t index);
 
-// The read-out edits of the module's group box and their texts, from the whole reply frame
-// (data from byte 4). Empty for an unknown device type.
-std::vector<std::pair<std::string, std::string>> RadioConfigTexts(uint32_t deviceType,
-                                                                  const uint8_t* replyFrame);
-// The names of all 29 read-out edits.
-const std::vector<std::string>& RadioReadoutEditNames();
+// The read-outs of the module's configuration, each shown in an edit of its module's group box:
+// LoRa900, XBee915, ZigBee24 in that order.
+enum class RadioReadout {
+  LoraInfoRadioChannel,
+  LoraInfoLoraMode,
+  LoraInfoSyncword,
+  LoraInfoPowerLevel,
+  XBEEPreambleIDRead,
+  XBEENetworkIDRead,
+  BroadcastMultiTransmitsRead,
+  XBEEPowerLevelRead,
+  UnicaseRetriesRead,
+  NetworkHopsRead,
+  SerialNumberRead,
+  TransmitOptionsRead,
+  NodeIdentifierRead,
+  SleepModeRead,
+  APIEnabledRead,
+  BaudRateRead,
+  DeviceTypeIdentifierRead,
+  ZigBeeChannel,
+  PAN_ID,
+  SourceAddress,
+  CoordinatorEnable,
+  EncryptionEnable,
+  MACMode,
+  RandomDelay,
+  SleepMode,
+  TimebeforeSleep,
+  SleepPeriod,
+  APIEnable,
+  ZigBeeBaudRate,
+};
+constexpr int kRadioReadoutCount = static_cast<int>(RadioReadout::ZigBeeBaudRate) + 1;  // 29
+
+// The module's read-outs and their texts, from the whole reply frame (data from byte 4). Empty
+// for an unknown device type.
+std::vector<std::pair<RadioReadout, std::string>> RadioConfigTexts(uint32_t deviceType,
+                                                                   const uint8_t* replyFrame);
 // Data bytes of the reply that the module's read-out takes: 5 LoRa900, 28 XBee915, 16 ZigBee24,
 // 0 for an unknown type.
 int RadioReplyDataBytes(uint32_t deviceType);

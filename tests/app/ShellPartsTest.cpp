@@ -14,7 +14,7 @@
 #include "app/ScriptedPrompts.h"
 #include "app/SettingsFile.h"
 #include "app/Splash.h"
-#include "app/UnitConversion.h"
+#include "units/UnitConversion.h"
 
 namespace downsight {
 namespace {

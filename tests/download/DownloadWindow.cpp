@@ -11,7 +11,7 @@
 #include "SensorModel.h"
 #include "app/ProgressFrm.h"
 #include "app/WaitingInformationFrm.h"
-#include "download/DownloadDialogue.h"
+#include "download/window/DownloadDialogue.h"
 #include "tool/ToolRecords.h"
 
 namespace downsight::test {

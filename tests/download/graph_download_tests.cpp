@@ -17,7 +17,7 @@
 #include "RecordFileCheck.h"
 #include "app/ProgressFrm.h"
 #include "app/RadioGroup.h"
-#include "download/DownloadDialogue.h"
+#include "download/window/DownloadDialogue.h"
 
 namespace downsight::test {
 namespace {

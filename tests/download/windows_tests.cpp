@@ -14,7 +14,7 @@
 #include "app/RadioGroup.h"
 #include "app/TaskBarProgress.h"
 #include "app/WaitingInformationFrm.h"
-#include "download/DownloadDialogue.h"
+#include "download/window/DownloadDialogue.h"
 
 namespace downsight::test {
 namespace {

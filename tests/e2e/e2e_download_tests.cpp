@@ -16,7 +16,7 @@
 #include "VirtualTool.h"
 #include "app/MainForm.h"
 #include "app/ScriptedPrompts.h"
-#include "download/DownloadDialogue.h"
+#include "download/window/DownloadDialogue.h"
 #include "link/QtLinkEnvironment.h"
 #include "link/QtSerialTransport.h"
 

@@ -107,7 +107,7 @@ ToolSettingsInput ZigBeeInput() {
 std::array<uint8_t, 64> Record(const ToolSettingsInput& in, uint32_t type,
                                const TToolSettings& previous = {}) {
   const SettingsConversion c = ConvertToolSettings(in, type, previous, '.');
-  EXPECT_TRUE(c.ok) << c.failedControl;
+  EXPECT_TRUE(c.ok) << static_cast<int>(c.failedField);
   return EncodeToolSettings(c.settings, type);
 }
 
@@ -270,63 +270,70 @@ TEST(SettingsFromTexts, OneBadTextIsNamedAndKeepsThePreviousValuesFromThere) {
   const struct {
     uint32_t type;
     Edit edit;
-    const char* control;
+    SettingsField control;
     Reached reached;
   } cases[] = {
-      {kDeviceXBee915, [](ToolSettingsInput& in) { in.serialNumber = "12A"; }, "EditSN", kNone},
-      {kDeviceXBee915, [](ToolSettingsInput& in) { in.serialNumber = ""; }, "EditSN", kNone},
-      {kDeviceXBee915, [](ToolSettingsInput& in) { in.atmospheric = "x"; }, "EditAtmospheric",
-       kSensor},
-      {kDeviceXBee915, [](ToolSettingsInput& in) { in.atmospheric = "1e39"; }, "EditAtmospheric",
-       kSensor},
-      {kDeviceXBee915, [](ToolSettingsInput& in) { in.wakeUpPeriod = "1.5"; }, "EditWakeUpPeriod",
-       kWakeUp},
+      {kDeviceXBee915, [](ToolSettingsInput& in) { in.serialNumber = "12A"; },
+       SettingsField::SerialNumber, kNone},
+      {kDeviceXBee915, [](ToolSettingsInput& in) { in.serialNumber = ""; },
+       SettingsField::SerialNumber, kNone},
+      {kDeviceXBee915, [](ToolSettingsInput& in) { in.atmospheric = "x"; },
+       SettingsField::Atmospheric, kSensor},
+      {kDeviceXBee915, [](ToolSettingsInput& in) { in.atmospheric = "1e39"; },
+       SettingsField::Atmospheric, kSensor},
+      {kDeviceXBee915, [](ToolSettingsInput& in) { in.wakeUpPeriod = "1.5"; },
+       SettingsField::WakeUpPeriod, kWakeUp},
       {kDeviceXBee915, [](ToolSettingsInput& in) { in.transmitInterval = " "; },
-       "EditTransmitInterval", kTransmit},
-      {kDeviceLoRa900, [](ToolSettingsInput& in) { in.xbeeNetworkId = "XYZ"; }, "EditXBEENetworkID",
-       kNetwork},
+       SettingsField::TransmitInterval, kTransmit},
+      {kDeviceLoRa900, [](ToolSettingsInput& in) { in.xbeeNetworkId = "XYZ"; },
+       SettingsField::XBeeNetworkId, kNetwork},
       {kDeviceXBee915, [](ToolSettingsInput& in) { in.defaultDuration = ""; },
-       "EditDefaultDuration", kDuration},
+       SettingsField::DefaultDuration, kDuration},
       {kDeviceXBee915, [](ToolSettingsInput& in) { in.defaultSampleRate = "fast"; },
-       "EditDefaultSampleRate", kSampleRate},
-      {kDeviceZigBee24, [](ToolSettingsInput& in) { in.sampleRate = "1,5"; }, "EditSampleRate",
-       kAfterTransmit},
-      {kDeviceZigBee24, [](ToolSettingsInput& in) { in.networkId = "7FFF"; }, "EditNetworkID",
-       kNetwork},
-      {kDeviceZigBee24, [](ToolSettingsInput& in) { in.radioChannel = ""; }, "EditRadioCh",
-       kDuration},
+       SettingsField::DefaultSampleRate, kSampleRate},
+      {kDeviceZigBee24, [](ToolSettingsInput& in) { in.sampleRate = "1,5"; },
+       SettingsField::SampleRate, kAfterTransmit},
+      {kDeviceZigBee24, [](ToolSettingsInput& in) { in.networkId = "7FFF"; },
+       SettingsField::NetworkId, kNetwork},
+      {kDeviceZigBee24, [](ToolSettingsInput& in) { in.radioChannel = ""; },
+       SettingsField::RadioChannel, kDuration},
   };
   for (const auto& c : cases) {
     ToolSettingsInput in = UsesXBeeLayout(c.type) ? WideInput() : ZigBeeInput();
     in.encryptionChecked = true;
     c.edit(in);
     const SettingsConversion r = ConvertToolSettings(in, c.type, previous, '.');
-    EXPECT_FALSE(r.ok) << c.control;
-    EXPECT_EQ(r.failedControl, c.control);
+    EXPECT_FALSE(r.ok) << static_cast<int>(c.control);
+    EXPECT_EQ(r.failedField, c.control);
     const TToolSettings& s = r.settings;
-    EXPECT_EQ(s.SerialNumber, c.reached >= kSensor ? 1234 : 4321) << c.control;
-    EXPECT_EQ(s.SensorType, c.reached >= kSensor ? 4 : 9) << c.control;
-    EXPECT_EQ(s.SensorUnit, c.reached >= kSensor ? 1 : 9) << c.control;
-    EXPECT_FLOAT_EQ(s.AtmosphericPressure, c.reached >= kWakeUp ? 14.7f : 12.5f) << c.control;
-    EXPECT_EQ(s.LoraModeCode, c.reached >= kWakeUp ? 0 : 3) << c.control;
-    EXPECT_EQ(s.WakeUpPeriod, c.reached >= kTransmit ? 60 : 99) << c.control;
-    EXPECT_EQ(s.TransmitInterval, c.reached >= kAfterTransmit ? 1000 : 99) << c.control;
+    EXPECT_EQ(s.SerialNumber, c.reached >= kSensor ? 1234 : 4321) << static_cast<int>(c.control);
+    EXPECT_EQ(s.SensorType, c.reached >= kSensor ? 4 : 9) << static_cast<int>(c.control);
+    EXPECT_EQ(s.SensorUnit, c.reached >= kSensor ? 1 : 9) << static_cast<int>(c.control);
+    EXPECT_FLOAT_EQ(s.AtmosphericPressure, c.reached >= kWakeUp ? 14.7f : 12.5f)
+        << static_cast<int>(c.control);
+    EXPECT_EQ(s.LoraModeCode, c.reached >= kWakeUp ? 0 : 3) << static_cast<int>(c.control);
+    EXPECT_EQ(s.WakeUpPeriod, c.reached >= kTransmit ? 60 : 99) << static_cast<int>(c.control);
+    EXPECT_EQ(s.TransmitInterval, c.reached >= kAfterTransmit ? 1000 : 99)
+        << static_cast<int>(c.control);
     if (UsesXBeeLayout(c.type)) {
-      EXPECT_EQ(s.PreambleId, c.reached >= kNetwork ? 3 : 6) << c.control;
-      EXPECT_EQ(s.XBeeNetworkId, c.reached >= kDuration ? 0x7FFF : 0x1111) << c.control;
-      EXPECT_EQ(s.DefaultDuration, c.reached >= kSampleRate ? 96 : 8) << c.control;
-      EXPECT_EQ(s.DefaultSampleRate, 5) << c.control;
-      EXPECT_EQ(s.PowerLevel, 20) << c.control;
+      EXPECT_EQ(s.PreambleId, c.reached >= kNetwork ? 3 : 6) << static_cast<int>(c.control);
+      EXPECT_EQ(s.XBeeNetworkId, c.reached >= kDuration ? 0x7FFF : 0x1111)
+          << static_cast<int>(c.control);
+      EXPECT_EQ(s.DefaultDuration, c.reached >= kSampleRate ? 96 : 8)
+          << static_cast<int>(c.control);
+      EXPECT_EQ(s.DefaultSampleRate, 5) << static_cast<int>(c.control);
+      EXPECT_EQ(s.PowerLevel, 20) << static_cast<int>(c.control);
     } else {
-      EXPECT_EQ(s.SampleRate, c.reached >= kNetwork ? 30 : 99) << c.control;
-      EXPECT_EQ(s.NetworkId, c.reached >= kDuration ? 1234 : 99) << c.control;
-      EXPECT_EQ(s.PanId, c.reached >= kDuration ? 0x2010 : 0x5555) << c.control;
-      EXPECT_EQ(s.CoordinatorAddress, c.reached >= kDuration ? 0 : 7) << c.control;
-      EXPECT_EQ(s.RadioChannel, 99) << c.control;
+      EXPECT_EQ(s.SampleRate, c.reached >= kNetwork ? 30 : 99) << static_cast<int>(c.control);
+      EXPECT_EQ(s.NetworkId, c.reached >= kDuration ? 1234 : 99) << static_cast<int>(c.control);
+      EXPECT_EQ(s.PanId, c.reached >= kDuration ? 0x2010 : 0x5555) << static_cast<int>(c.control);
+      EXPECT_EQ(s.CoordinatorAddress, c.reached >= kDuration ? 0 : 7)
+          << static_cast<int>(c.control);
+      EXPECT_EQ(s.RadioChannel, 99) << static_cast<int>(c.control);
     }
     // The encryption flag and key are taken from their controls whatever failed.
-    EXPECT_EQ(s.EncryptionEnabled, 1) << c.control;
-    EXPECT_EQ(s.EncryptionKey[0], 'K') << c.control;
+    EXPECT_EQ(s.EncryptionEnabled, 1) << static_cast<int>(c.control);
+    EXPECT_EQ(s.EncryptionKey[0], 'K') << static_cast<int>(c.control);
   }
   // The texts of the other layout are not looked at.
   ToolSettingsInput in = WideInput();

@@ -159,7 +159,6 @@ TEST(ToolInfoPage, RefusesEmptyAndOverlongFields) {
   r = BuildToolInfoPage(f, page);
   EXPECT_EQ(r.failedField, 7);
   EXPECT_TRUE(r.tooLong);
-  EXPECT_STREQ(kInfoFieldNames[7], "EditMaxCalT");
 }
 
 TEST(ToolInfoComments, PagesAndReadBack) {
@@ -203,11 +202,10 @@ TEST(RadioModule, CodeConversions) {
   EXPECT_EQ(IndexToLoraPower(-1), 22);
 }
 
-std::string TextOf(const std::vector<std::pair<std::string, std::string>>& t,
-                   const std::string& name) {
+std::string TextOf(const std::vector<std::pair<RadioReadout, std::string>>& t, RadioReadout field) {
   for (const auto& p : t)
-    if (p.first == name) return p.second;
-  ADD_FAILURE() << "no edit " << name;
+    if (p.first == field) return p.second;
+  ADD_FAILURE() << "no read-out " << static_cast<int>(field);
   return {};
 }
 
@@ -228,18 +226,18 @@ TEST(RadioModule, ReplyTexts) {
   b[31] = 0x12;
   auto t = RadioConfigTexts(kDeviceXBee915, b);
   EXPECT_EQ(t.size(), 13u);
-  EXPECT_EQ(TextOf(t, "EditXBEEPreambleIDRead"), "0A");
-  EXPECT_EQ(TextOf(t, "EditXBEENetworkIDRead"), "7FFF");
-  EXPECT_EQ(TextOf(t, "EditSerialNumberRead"), "0807060504030201");
-  EXPECT_EQ(TextOf(t, "EditNodeIdentifierRead"), "AB");
-  EXPECT_EQ(TextOf(t, "EditAPIEnabledRead"), "disabled");
-  EXPECT_EQ(TextOf(t, "EditBaudRateRead"), "ERROR:03");
-  EXPECT_EQ(TextOf(t, "EditDeviceTypeIdentifierRead"), "12345678");
+  EXPECT_EQ(TextOf(t, RadioReadout::XBEEPreambleIDRead), "0A");
+  EXPECT_EQ(TextOf(t, RadioReadout::XBEENetworkIDRead), "7FFF");
+  EXPECT_EQ(TextOf(t, RadioReadout::SerialNumberRead), "0807060504030201");
+  EXPECT_EQ(TextOf(t, RadioReadout::NodeIdentifierRead), "AB");
+  EXPECT_EQ(TextOf(t, RadioReadout::APIEnabledRead), "disabled");
+  EXPECT_EQ(TextOf(t, RadioReadout::BaudRateRead), "ERROR:03");
+  EXPECT_EQ(TextOf(t, RadioReadout::DeviceTypeIdentifierRead), "12345678");
   b[26] = 1;
   b[27] = 7;
   t = RadioConfigTexts(kDeviceXBee915, b);
-  EXPECT_EQ(TextOf(t, "EditAPIEnabledRead"), "enabled");
-  EXPECT_EQ(TextOf(t, "EditBaudRateRead"), "115200");
+  EXPECT_EQ(TextOf(t, RadioReadout::APIEnabledRead), "enabled");
+  EXPECT_EQ(TextOf(t, RadioReadout::BaudRateRead), "115200");
 
   // LoRa900
   uint8_t l[64] = {};
@@ -249,10 +247,10 @@ TEST(RadioModule, ReplyTexts) {
   l[7] = 0x12;
   l[8] = 22;
   t = RadioConfigTexts(kDeviceLoRa900, l);
-  EXPECT_EQ(TextOf(t, "EditLoraInfoRadioChannel"), "5");
-  EXPECT_EQ(TextOf(t, "EditLoraInfoLoraMode"), "3");
-  EXPECT_EQ(TextOf(t, "EditLoraInfoSyncword"), "1234");
-  EXPECT_EQ(TextOf(t, "EditLoraInfoPowerLevel"), "22");
+  EXPECT_EQ(TextOf(t, RadioReadout::LoraInfoRadioChannel), "5");
+  EXPECT_EQ(TextOf(t, RadioReadout::LoraInfoLoraMode), "3");
+  EXPECT_EQ(TextOf(t, RadioReadout::LoraInfoSyncword), "1234");
+  EXPECT_EQ(TextOf(t, RadioReadout::LoraInfoPowerLevel), "22");
 
   // ZigBee24
   uint8_t z[64] = {};
@@ -267,18 +265,18 @@ TEST(RadioModule, ReplyTexts) {
   z[19] = 3;
   t = RadioConfigTexts(kDeviceZigBee24, z);
   EXPECT_EQ(t.size(), 12u);
-  EXPECT_EQ(TextOf(t, "EditZigBeeChannel"), "11");
-  EXPECT_EQ(TextOf(t, "EditPAN_ID"), "8208");
-  EXPECT_EQ(TextOf(t, "EditCoordinatorEnable"), "");
-  EXPECT_EQ(TextOf(t, "EditEncryptionEnable"), "enabled");
-  EXPECT_EQ(TextOf(t, "EditTimebeforeSleep"), "1000");
-  EXPECT_EQ(TextOf(t, "EditAPIEnable"), "disabled");
-  EXPECT_EQ(TextOf(t, "BaudRate"), "");
+  EXPECT_EQ(TextOf(t, RadioReadout::ZigBeeChannel), "11");
+  EXPECT_EQ(TextOf(t, RadioReadout::PAN_ID), "8208");
+  EXPECT_EQ(TextOf(t, RadioReadout::CoordinatorEnable), "");
+  EXPECT_EQ(TextOf(t, RadioReadout::EncryptionEnable), "enabled");
+  EXPECT_EQ(TextOf(t, RadioReadout::TimebeforeSleep), "1000");
+  EXPECT_EQ(TextOf(t, RadioReadout::APIEnable), "disabled");
+  EXPECT_EQ(TextOf(t, RadioReadout::ZigBeeBaudRate), "");
   z[19] = 7;
-  EXPECT_EQ(TextOf(RadioConfigTexts(kDeviceZigBee24, z), "BaudRate"), "115200");
+  EXPECT_EQ(TextOf(RadioConfigTexts(kDeviceZigBee24, z), RadioReadout::ZigBeeBaudRate), "115200");
 
   EXPECT_TRUE(RadioConfigTexts(0x30, z).empty());
-  EXPECT_EQ(RadioReadoutEditNames().size(), 29u);
+  EXPECT_EQ(kRadioReadoutCount, 29);
 }
 
 TEST(BatteryRecordTexts, DecodesHundredthsAndSignedTemperature) {

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QSpinBox>
+#include <set>
 
 #include "ToolWindow.h"
 
@@ -558,11 +559,15 @@ TEST_F(ToolWindowTest, RadioControlsFollowTheModuleAndTheView) {
 TEST_F(ToolWindowTest, ReadOutEditsAreReadOnlyAndTheKeyIsMasked) {
   AddTool();
   TForm1& f = Start({QStringLiteral("/m")});
-  for (const std::string& name : RadioReadoutEditNames()) {
-    auto* edit = f.findChild<QLineEdit*>(QString::fromStdString(name));
-    ASSERT_NE(edit, nullptr) << name;
-    EXPECT_TRUE(edit->isReadOnly()) << name;
+  // Each read-out has an edit of its own.
+  std::set<QLineEdit*> edits;
+  for (int field = 0; field < kRadioReadoutCount; ++field) {
+    QLineEdit* edit = f.RadioReadoutEdit(static_cast<RadioReadout>(field));
+    ASSERT_NE(edit, nullptr) << field;
+    EXPECT_TRUE(edit->isReadOnly()) << field;
+    edits.insert(edit);
   }
+  EXPECT_EQ(edits.size(), static_cast<size_t>(kRadioReadoutCount));
   EXPECT_EQ(f.EditEncryptionKey->echoMode(), QLineEdit::Password);
 }
 

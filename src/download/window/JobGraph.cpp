@@ -1,4 +1,4 @@
-#include "download/JobGraph.h"
+#include "download/window/JobGraph.h"
 
 #include <qcustomplot.h>
 

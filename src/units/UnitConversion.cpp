@@ -1,4 +1,4 @@
-#include "app/UnitConversion.h"
+#include "units/UnitConversion.h"
 
 namespace downsight {
 

@@ -1,4 +1,4 @@
-#include "download/DownloadDialogue.h"
+#include "download/window/DownloadDialogue.h"
 
 #include <QEvent>
 #include <QFontDatabase>

@@ -59,19 +59,52 @@ void TForm1::ConfigureRadioControls(bool Is24GHz, bool Is915MHz, bool IsLoRa) {
   EditXBEENetworkID2->setText(networkId);
 }
 
+QLineEdit* TForm1::RadioReadoutEdit(RadioReadout field) const {
+  // In the order of RadioReadout.
+  static constexpr QLineEdit* TForm1::*kEdits[kRadioReadoutCount] = {
+      &TForm1::EditLoraInfoRadioChannel,
+      &TForm1::EditLoraInfoLoraMode,
+      &TForm1::EditLoraInfoSyncword,
+      &TForm1::EditLoraInfoPowerLevel,
+      &TForm1::EditXBEEPreambleIDRead,
+      &TForm1::EditXBEENetworkIDRead,
+      &TForm1::EditBroadcastMultiTransmitsRead,
+      &TForm1::EditXBEEPowerLevelRead,
+      &TForm1::EditUnicaseRetriesRead,
+      &TForm1::EditNetworkHopsRead,
+      &TForm1::EditSerialNumberRead,
+      &TForm1::EditTransmitOptionsRead,
+      &TForm1::EditNodeIdentifierRead,
+      &TForm1::EditSleepModeRead,
+      &TForm1::EditAPIEnabledRead,
+      &TForm1::EditBaudRateRead,
+      &TForm1::EditDeviceTypeIdentifierRead,
+      &TForm1::EditZigBeeChannel,
+      &TForm1::EditPAN_ID,
+      &TForm1::EditSourceAddress,
+      &TForm1::EditCoordinatorEnable,
+      &TForm1::EditEncryptionEnable,
+      &TForm1::EditMACMode,
+      &TForm1::EditRandomDelay,
+      &TForm1::EditSleepMode,
+      &TForm1::EditTimebeforeSleep,
+      &TForm1::EditSleepPeriod,
+      &TForm1::EditAPIEnable,
+      &TForm1::BaudRate,
+  };
+  return this->*kEdits[static_cast<int>(field)];
+}
+
 bool TForm1::ReadRadioConfig(uint8_t Mode) {
   const uint32_t type = Identity.DeviceType;
   if (!IsKnownDeviceType(type)) return false;
-  for (const std::string& name : RadioReadoutEditNames()) {
-    if (auto* edit = findChild<QLineEdit*>(QString::fromStdString(name))) edit->clear();
-  }
+  for (int field = 0; field < kRadioReadoutCount; ++field)
+    RadioReadoutEdit(static_cast<RadioReadout>(field))->clear();
   const bool answered = SendRadioConfigRequest(Link, type, Mode);
   // A reply shorter than the module's layout would show bytes of earlier frames: it shows nothing.
   if (answered && RadioReplyComplete(type, Link.ReceiveBuffer.data())) {
-    for (const auto& [name, text] : RadioConfigTexts(type, Link.ReceiveBuffer.data())) {
-      if (auto* edit = findChild<QLineEdit*>(QString::fromStdString(name)))
-        edit->setText(FromTool8(text));
-    }
+    for (const auto& [field, text] : RadioConfigTexts(type, Link.ReceiveBuffer.data()))
+      RadioReadoutEdit(field)->setText(FromTool8(text));
   }
   Link.AckReceived = 0;
   Link.ReplyReady = 0;

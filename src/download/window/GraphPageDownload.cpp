@@ -20,9 +20,9 @@
 #include "app/ScopeGuards.h"
 #include "app/ShellText.h"
 #include "app/WaitingInformationFrm.h"
-#include "download/DownloadDialogue.h"
-#include "download/JobGraph.h"
 #include "download/RecordFileNames.h"
+#include "download/window/DownloadDialogue.h"
+#include "download/window/JobGraph.h"
 
 namespace downsight {
 

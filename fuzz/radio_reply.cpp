@@ -39,14 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* b = frame.data();
   auto u16 = [&](int at) { return static_cast<uint32_t>(b[at] | (b[at + 1] << 8)); };
 
-  std::map<std::string, std::string> expected;
+  std::map<RadioReadout, std::string> expected;
   int needed = 0;
   if (type == kDeviceLoRa900) {
     needed = 5;
-    expected = {{"EditLoraInfoRadioChannel", Dec(b[4])},
-                {"EditLoraInfoLoraMode", Dec(b[5])},
-                {"EditLoraInfoSyncword", HexN(u16(6), 4)},
-                {"EditLoraInfoPowerLevel", Dec(b[8])}};
+    expected = {{RadioReadout::LoraInfoRadioChannel, Dec(b[4])},
+                {RadioReadout::LoraInfoLoraMode, Dec(b[5])},
+                {RadioReadout::LoraInfoSyncword, HexN(u16(6), 4)},
+                {RadioReadout::LoraInfoPowerLevel, Dec(b[8])}};
   } else if (type == kDeviceXBee915) {
     needed = 28;
     std::string serial;
@@ -54,33 +54,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string node;
     for (int i = 20; i <= 24 && b[i] != 0; ++i) node.push_back(static_cast<char>(b[i]));
     const uint64_t typeId = u16(28) | (static_cast<uint64_t>(u16(30)) << 16);
-    expected = {{"EditXBEEPreambleIDRead", HexN(b[4], 2)},
-                {"EditXBEENetworkIDRead", HexN(u16(5), 4)},
-                {"EditBroadcastMultiTransmitsRead", HexN(b[7], 2)},
-                {"EditXBEEPowerLevelRead", HexN(b[8], 2)},
-                {"EditUnicaseRetriesRead", HexN(b[9], 2)},
-                {"EditNetworkHopsRead", HexN(b[10], 2)},
-                {"EditSerialNumberRead", serial},
-                {"EditTransmitOptionsRead", HexN(b[19], 2)},
-                {"EditNodeIdentifierRead", node},
-                {"EditSleepModeRead", HexN(b[25], 2)},
-                {"EditAPIEnabledRead", Enabled(b[26], true)},
-                {"EditBaudRateRead", b[27] == 7 ? "115200" : "ERROR:" + HexN(b[27], 2)},
-                {"EditDeviceTypeIdentifierRead", HexN(typeId, 8)}};
+    expected = {{RadioReadout::XBEEPreambleIDRead, HexN(b[4], 2)},
+                {RadioReadout::XBEENetworkIDRead, HexN(u16(5), 4)},
+                {RadioReadout::BroadcastMultiTransmitsRead, HexN(b[7], 2)},
+                {RadioReadout::XBEEPowerLevelRead, HexN(b[8], 2)},
+                {RadioReadout::UnicaseRetriesRead, HexN(b[9], 2)},
+                {RadioReadout::NetworkHopsRead, HexN(b[10], 2)},
+                {RadioReadout::SerialNumberRead, serial},
+                {RadioReadout::TransmitOptionsRead, HexN(b[19], 2)},
+                {RadioReadout::NodeIdentifierRead, node},
+                {RadioReadout::SleepModeRead, HexN(b[25], 2)},
+                {RadioReadout::APIEnabledRead, Enabled(b[26], true)},
+                {RadioReadout::BaudRateRead, b[27] == 7 ? "115200" : "ERROR:" + HexN(b[27], 2)},
+                {RadioReadout::DeviceTypeIdentifierRead, HexN(typeId, 8)}};
   } else if (type == kDeviceZigBee24) {
     needed = 16;
-    expected = {{"EditZigBeeChannel", Dec(b[4])},
-                {"EditPAN_ID", Dec(u16(5))},
-                {"EditSourceAddress", Dec(u16(7))},
-                {"EditCoordinatorEnable", Enabled(b[9], false)},
-                {"EditEncryptionEnable", Enabled(b[10], false)},
-                {"EditMACMode", Dec(b[11])},
-                {"EditRandomDelay", Dec(b[12])},
-                {"EditSleepMode", Dec(b[13])},
-                {"EditTimebeforeSleep", Dec(u16(14))},
-                {"EditSleepPeriod", Dec(u16(16))},
-                {"EditAPIEnable", Enabled(b[18], false)},
-                {"BaudRate", b[19] == 7 ? "115200" : ""}};
+    expected = {{RadioReadout::ZigBeeChannel, Dec(b[4])},
+                {RadioReadout::PAN_ID, Dec(u16(5))},
+                {RadioReadout::SourceAddress, Dec(u16(7))},
+                {RadioReadout::CoordinatorEnable, Enabled(b[9], false)},
+                {RadioReadout::EncryptionEnable, Enabled(b[10], false)},
+                {RadioReadout::MACMode, Dec(b[11])},
+                {RadioReadout::RandomDelay, Dec(b[12])},
+                {RadioReadout::SleepMode, Dec(b[13])},
+                {RadioReadout::TimebeforeSleep, Dec(u16(14))},
+                {RadioReadout::SleepPeriod, Dec(u16(16))},
+                {RadioReadout::APIEnable, Enabled(b[18], false)},
+                {RadioReadout::ZigBeeBaudRate, b[19] == 7 ? "115200" : ""}};
   }
 
   const auto shown = RadioConfigTexts(type, b);
@@ -91,8 +91,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   FUZZ_CHECK(RadioReplyDataBytes(type) == needed);
   FUZZ_CHECK(RadioReplyComplete(type, b) == (needed > 0 && b[3] >= needed + 1));
-  const auto& names = RadioReadoutEditNames();
-  for (const auto& field : shown)
-    FUZZ_CHECK(std::find(names.begin(), names.end(), field.first) != names.end());
   return 0;
 }

@@ -51,7 +51,7 @@ void BenchDecode() {
   const TPolynomialCalibrator calibrator = Fitted(model);
   const PolynomialCalibration calibration(calibrator);
 
-  std::vector<uint8_t> block(kJobBlockSize);
+  std::vector<uint8_t> block(kBlockSize);
   JobSeries series;
   size_t points = 0;
   double seconds = 0;
@@ -62,7 +62,7 @@ void BenchDecode() {
     state.lowestPressure = 14.7;
     const double start = CpuSeconds();
     for (const auto& [s, b] : laid[0].blocks) {
-      std::memcpy(block.data(), flash.Block(s, b), kJobBlockSize);
+      std::memcpy(block.data(), flash.Block(s, b), kBlockSize);
       const BlockHeaderKind kind = ClassifyBlockHeader(block.data(), 0x25);
       if (kind == BlockHeaderKind::JobStart) state.StartJob();
       if (kind == BlockHeaderKind::Damaged) BlankDamagedHeader(block.data());

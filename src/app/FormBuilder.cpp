@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -13,6 +15,37 @@
 #include <QVBoxLayout>
 
 namespace downsight::ui {
+
+namespace {
+constexpr const char* kDialogFontFamily = "Microsoft Sans Serif";
+constexpr const char* kFixedPitchFontFamily = "Lucida Console";
+}  // namespace
+
+QLabel* PlacedLabel(QWidget* parent, const char* name, int left, int top, const QString& text) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->move(left, top);
+  label->adjustSize();
+  return label;
+}
+
+QFont DialogFont(int pixels) {
+  QFont font(QString::fromLatin1(kDialogFontFamily));
+  font.setPixelSize(pixels);
+  return font;
+}
+
+QFont FixedPitchFont(int pixels) {
+  QFont font(QString::fromLatin1(kFixedPitchFontFamily));
+  font.setStyleHint(QFont::Monospace);
+  font.setFixedPitch(true);
+  font.setPixelSize(pixels);
+  if (!QFontInfo(font).fixedPitch()) {
+    font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(pixels);
+  }
+  return font;
+}
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
   auto* button = new QPushButton(caption, parent);

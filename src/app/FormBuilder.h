@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers for building the pages: named controls, and caption labels set as buddies of
 // their fields so that screen readers and keyboard users reach every field.
+#include <QFont>
 #include <QString>
 #include <QStringList>
 
@@ -34,6 +35,16 @@ QLabel* AddField(QGridLayout* grid, int row, int col, const char* labelName, con
                  QWidget* field);
 // A unit word behind a field, in column col + 2.
 void AddUnit(QGridLayout* grid, int row, int col, const QString& unit);
+
+// A label at a fixed position, sized to its text, for the small windows whose controls sit where
+// the original places them.
+QLabel* PlacedLabel(QWidget* parent, const char* name, int left, int top, const QString& text);
+
+// The small windows' font ("Microsoft Sans Serif") at a size in pixels.
+QFont DialogFont(int pixels);
+// A fixed-pitch font ("Lucida Console", else the system's fixed font) at a size in pixels, for
+// texts whose columns must line up.
+QFont FixedPitchFont(int pixels);
 
 // Gives a tab sheet a scrolling area and returns the widget that takes the page's controls, so a
 // page never forces the window beyond the size of its view.

@@ -163,11 +163,11 @@ void TForm1::BuildControlTable() {
 }
 
 void TForm1::ConnectHandlers() {
-  connect(RadioGroupLanguage, &RadioGroup::Click, this,
+  connect(RadioGroupLanguage, &RadioGroup::clicked, this,
           [this] { Guarded([this] { RadioGroupLanguageClick(); }); });
-  connect(RadioGroupPressureUnits, &RadioGroup::Click, this,
+  connect(RadioGroupPressureUnits, &RadioGroup::clicked, this,
           [this] { Guarded([this] { RadioGroupPressureUnitsClick(); }); });
-  connect(RadioGroupTempUnits, &RadioGroup::Click, this,
+  connect(RadioGroupTempUnits, &RadioGroup::clicked, this,
           [this] { Guarded([this] { RadioGroupTempUnitsClick(); }); });
   connect(EditWorkingDir, &QLineEdit::textChanged, this,
           [this] { Guarded([this] { EditWorkingDirExit(); }); });

@@ -23,7 +23,7 @@ using CaptionTexts = std::array<const char*, 3>;
 }  // namespace
 
 void TForm1::ApplyLanguage() {
-  const int language = RadioGroupLanguage->ItemIndex();
+  const int language = RadioGroupLanguage->currentIndex();
   // The placeholder item and no selection change nothing.
   if (language < 0 || language > 2) return;
 
@@ -86,8 +86,8 @@ void TForm1::ApplyLanguage() {
 }
 
 void TForm1::ApplyUnits() {
-  const int pressure = RadioGroupPressureUnits->ItemIndex();
-  const int temperature = RadioGroupTempUnits->ItemIndex();
+  const int pressure = RadioGroupPressureUnits->currentIndex();
+  const int temperature = RadioGroupTempUnits->currentIndex();
   // The unit code is not the radio index: item 0 "psi" is code 1, item 1 "kPa" code 0.
   switch (pressure) {
     case 0:

@@ -56,9 +56,9 @@ int DefaultOfLine(int line) {
 }  // namespace
 
 void TForm1::SaveSettings() {
-  const std::string bytes =
-      FormatSettingsFile(RadioGroupLanguage->ItemIndex(), RadioGroupPressureUnits->ItemIndex(),
-                         RadioGroupTempUnits->ItemIndex(), ViewMode == ViewModes::Full);
+  const std::string bytes = FormatSettingsFile(
+      RadioGroupLanguage->currentIndex(), RadioGroupPressureUnits->currentIndex(),
+      RadioGroupTempUnits->currentIndex(), ViewMode == ViewModes::Full);
   QFile file(QString::fromLatin1(kSettingsFileName));
   bool ok = file.open(QIODevice::WriteOnly | QIODevice::Truncate);
   ok = ok && file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
@@ -114,9 +114,9 @@ void TForm1::ReadSettingsFile() {
   }
 
   // Selecting the stored items runs no click handler, so the file is not rewritten here.
-  RadioGroupLanguage->SetItemIndex(values.LanguageIndex);
-  RadioGroupPressureUnits->SetItemIndex(values.PressureIndex);
-  RadioGroupTempUnits->SetItemIndex(values.TemperatureIndex);
+  RadioGroupLanguage->setCurrentIndex(values.LanguageIndex);
+  RadioGroupPressureUnits->setCurrentIndex(values.PressureIndex);
+  RadioGroupTempUnits->setCurrentIndex(values.TemperatureIndex);
   if (values.FullView) SetViewMode(ViewModes::Full);
   ApplyLanguage();
   ApplyUnits();

@@ -26,17 +26,17 @@ void TForm1::BuildPageGeneral(QWidget* page) {
       new RadioGroup(QStringLiteral("RadioGroupPressureUnits"), QStringLiteral("Pressure Units"),
                      {QStringLiteral("psi"), QStringLiteral("kPa"), QStringLiteral("bar")}, 3,
                      GroupBoxGeneralSetup);
-  RadioGroupPressureUnits->SetItemIndex(0);
+  RadioGroupPressureUnits->setCurrentIndex(0);
   RadioGroupTempUnits =
       new RadioGroup(QStringLiteral("RadioGroupTempUnits"), QStringLiteral("Temperature Units"),
                      {QStringLiteral("DegF"), QStringLiteral("DegC")}, 2, GroupBoxGeneralSetup);
-  RadioGroupTempUnits->SetItemIndex(1);
+  RadioGroupTempUnits->setCurrentIndex(1);
   RadioGroupLanguage =
       new RadioGroup(QStringLiteral("RadioGroupLanguage"), QStringLiteral("Language"),
                      {QStringLiteral("English"), QString::fromUtf8("Espa\u00F1ol"),
                       QStringLiteral("Indonesia"), QStringLiteral("Your Langauge Here")},
                      1, GroupBoxGeneralSetup);
-  RadioGroupLanguage->SetItemIndex(0);
+  RadioGroupLanguage->setCurrentIndex(0);
 
   setup->addWidget(RadioGroupPressureUnits, 0, 0);
   setup->addWidget(RadioGroupTempUnits, 1, 0);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "app/FormBuilder.h"
 #include "app/TaskBarProgress.h"
 
 namespace downsight {
@@ -19,18 +20,9 @@ constexpr int kClientHeight = 118;
 constexpr int kFontPixels = 13;
 constexpr int kTimeLabelGap = 2;
 constexpr int kPercentMaximum = 100;
-constexpr const char* kFontFamily = "Microsoft Sans Serif";
 
 // The launcher entry of the progress window now open; there is never more than one.
 std::unique_ptr<TTaskBarProgress> TaskBar;
-
-QLabel* PlacedLabel(QWidget* parent, const char* name, int left, int top, const QString& text) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(QString::fromLatin1(name));
-  label->move(left, top);
-  label->adjustSize();
-  return label;
-}
 
 }  // namespace
 
@@ -39,9 +31,7 @@ TProgressForm::TProgressForm(QWidget* Owner)
   setObjectName(QStringLiteral("ProgressForm"));
   setWindowTitle(QStringLiteral("Progress"));
   setFixedSize(kClientWidth, kClientHeight);
-  QFont font(QString::fromLatin1(kFontFamily));
-  font.setPixelSize(kFontPixels);
-  setFont(font);
+  setFont(ui::DialogFont(kFontPixels));
 
   pbProgress = new QProgressBar(this);
   pbProgress->setObjectName(QStringLiteral("pbProgress"));
@@ -50,12 +40,12 @@ TProgressForm::TProgressForm(QWidget* Owner)
   pbProgress->setValue(kPercentMaximum);
   pbProgress->setTextVisible(false);
 
-  lblCaption = PlacedLabel(this, "lblCaption", 13, 9, QString());
+  lblCaption = ui::PlacedLabel(this, "lblCaption", 13, 9, QString());
   lblCaption->setFixedSize(326, 18);
-  lblTimeRemainingCaption = PlacedLabel(this, "lblTimeRemainingCaption", 13, 90, QString());
-  lblTimeRemaining = PlacedLabel(this, "lblTimeRemaining", 241, 90, QString());
-  Label1 = PlacedLabel(this, "Label1", 13, 34, QStringLiteral("Percent Finished: "));
-  lblPercent = PlacedLabel(this, "lblPercent", 131, 34, QStringLiteral("0 %"));
+  lblTimeRemainingCaption = ui::PlacedLabel(this, "lblTimeRemainingCaption", 13, 90, QString());
+  lblTimeRemaining = ui::PlacedLabel(this, "lblTimeRemaining", 241, 90, QString());
+  Label1 = ui::PlacedLabel(this, "Label1", 13, 34, QStringLiteral("Percent Finished: "));
+  lblPercent = ui::PlacedLabel(this, "lblPercent", 131, 34, QStringLiteral("0 %"));
 
   TaskBar = std::make_unique<TTaskBarProgress>();
   TaskBar->Start();

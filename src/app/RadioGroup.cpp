@@ -28,10 +28,10 @@ RadioGroup::RadioGroup(const QString& name, const QString& caption, const QStrin
   connect(group_, &QButtonGroup::idClicked, this, &RadioGroup::UserClicked);
 }
 
-void RadioGroup::SetItemIndex(int index) {
+void RadioGroup::setCurrentIndex(int index) {
   if (index >= Count()) index = Count() - 1;
   if (index < 0) index = -1;
-  itemIndex_ = index;
+  currentIndex_ = index;
   if (index < 0) {
     // An exclusive group keeps one button checked; lift that while clearing.
     group_->setExclusive(false);
@@ -53,7 +53,7 @@ void RadioGroup::SetItemText(int index, const QString& text) {
 }
 
 QString RadioGroup::SelectedText() const {
-  return ItemText(itemIndex_);
+  return ItemText(currentIndex_);
 }
 
 QRadioButton* RadioGroup::Button(int index) const {
@@ -62,9 +62,9 @@ QRadioButton* RadioGroup::Button(int index) const {
 }
 
 void RadioGroup::UserClicked(int id) {
-  if (id == itemIndex_) return;
-  itemIndex_ = id;
-  emit Click();
+  if (id == currentIndex_) return;
+  currentIndex_ = id;
+  emit clicked();
 }
 
 }  // namespace downsight

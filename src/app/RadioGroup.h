@@ -1,6 +1,6 @@
 #pragma once
 // A captioned group of radio buttons with one selected item index, laid out in columns.
-// ItemIndex -1 means no selection; Click is emitted only when the user changes the selection.
+// currentIndex -1 means no selection; clicked is emitted only when the user changes the selection.
 #include <QGroupBox>
 #include <QStringList>
 #include <vector>
@@ -18,9 +18,9 @@ class RadioGroup : public QGroupBox {
   RadioGroup(const QString& name, const QString& caption, const QStringList& items, int columns,
              QWidget* parent = nullptr);
 
-  int ItemIndex() const { return itemIndex_; }
+  int currentIndex() const { return currentIndex_; }
   // An index beyond the last item selects the last; any index below 0 selects none.
-  void SetItemIndex(int index);
+  void setCurrentIndex(int index);
 
   int Count() const { return static_cast<int>(buttons_.size()); }
   QString ItemText(int index) const;
@@ -31,7 +31,7 @@ class RadioGroup : public QGroupBox {
   int Columns() const { return columns_; }
 
  signals:
-  void Click();
+  void clicked();
 
  private:
   void UserClicked(int id);
@@ -40,7 +40,7 @@ class RadioGroup : public QGroupBox {
   QGridLayout* layout_;
   std::vector<QRadioButton*> buttons_;
   int columns_;
-  int itemIndex_ = -1;
+  int currentIndex_ = -1;
 };
 
 }  // namespace downsight

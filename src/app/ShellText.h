@@ -17,6 +17,15 @@ inline std::string ToTool8(const QString& text) {
   return text.toLatin1().toStdString();
 }
 
+// Texts the core keeps in UTF-8: job lines, proposed file names, the record file's header texts.
+inline std::string ToUtf8(const QString& text) {
+  return text.toUtf8().toStdString();
+}
+
+inline QString FromUtf8(const std::string& text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 // The user's decimal separator; a separator that is not one 7-bit character falls back to '.'.
 inline char UserDecimalSeparator() {
   const QString point = QLocale().decimalPoint();

@@ -3,6 +3,8 @@
 #include <QCloseEvent>
 #include <QLabel>
 
+#include "app/FormBuilder.h"
+
 namespace downsight {
 
 namespace {
@@ -11,7 +13,6 @@ constexpr int kClientWidth = 411;
 constexpr int kClientHeight = 68;
 constexpr int kFontPixels = 11;
 constexpr int kLabelFontPixels = 15;
-constexpr const char* kFontFamily = "Microsoft Sans Serif";
 
 }  // namespace
 
@@ -21,21 +22,17 @@ TWaitingInformationForm::TWaitingInformationForm(QWidget* Owner)
   setObjectName(QStringLiteral("WaitingInformationForm"));
   setWindowTitle(QStringLiteral("Information"));
   setFixedSize(kClientWidth, kClientHeight);
-  QFont font(QString::fromLatin1(kFontFamily));
-  font.setPixelSize(kFontPixels);
-  setFont(font);
+  setFont(ui::DialogFont(kFontPixels));
 
   Label1 = new QLabel(this);
   Label1->setObjectName(QStringLiteral("Label1"));
   Label1->setAlignment(Qt::AlignCenter);
-  QFont labelFont(QString::fromLatin1(kFontFamily));
-  labelFont.setPixelSize(kLabelFontPixels);
-  Label1->setFont(labelFont);
+  Label1->setFont(ui::DialogFont(kLabelFontPixels));
   Label1->move(20, 16);
   Label1->adjustSize();
 }
 
-void TWaitingInformationForm::ShowMessage(const QString& text) {
+void TWaitingInformationForm::showMessage(const QString& text) {
   Label1->setText(text);
   Label1->adjustSize();
   show();

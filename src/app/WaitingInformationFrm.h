@@ -11,12 +11,12 @@ class TWaitingInformationForm : public QWidget {
  public:
   explicit TWaitingInformationForm(QWidget* Owner);
 
-  // Empty at first; sized to its text by ShowMessage.
+  // Empty at first; sized to its text by showMessage.
   QLabel* Label1;
 
   // Label1 := text, sized to it; shows the window and paints it at once, so the text is there
   // before the work starts.
-  void ShowMessage(const QString& text);
+  void showMessage(const QString& text);
 
  protected:
   void showEvent(QShowEvent* e) override;

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <fstream>
 
+#include "calibration/CalibrationLogging.h"
+
+Q_LOGGING_CATEGORY(lcCalibration, "downsight.calibration", QtWarningMsg)
+
 namespace downsight {
 
 const char* const kToolDatFileName = "new.dat";
@@ -23,7 +27,6 @@ const char* const kEepromFailedLine = "FAILED !";
 
 namespace {
 
-constexpr uint8_t kErasedByte = 0xFF;
 constexpr int kGeneralPrecision = 15;
 // The general format shows smaller values with an exponent.
 constexpr double kGeneralFixedMinimum = 1e-5;
@@ -81,6 +84,8 @@ CalibrationLoad LoadCalibrationFromTool(DeviceLink& link, TPolynomialCalibrator&
     return load;
   }
   load.result = CalibrationLoadResult::Loaded;
+  qCDebug(lcCalibration) << "calibration data loaded:" << text.size() << "bytes into"
+                         << datPath.c_str();
   return load;
 }
 
@@ -135,10 +140,8 @@ CalibrationSaveResult WriteCalibrationToTool(DeviceLink& link, const std::string
   link.EraseFlashBlock(kCoefficientSector, kCoefficientBlock);
   for (int page = 0; page < kCoefficientTextPages; ++page) {
     log.Beep();
-    const std::array<uint8_t, 512> bytes = CoefficientTextPage(fileBytes, page);
-    std::fill(link.PageData.begin(), link.PageData.end(), kErasedByte);
-    std::copy(bytes.begin(), bytes.end(), link.PageData.begin());
-    if (!link.WriteFlashPage(kCoefficientSector, kCoefficientBlock, page)) {
+    if (!link.WriteFlashPage(kCoefficientSector, kCoefficientBlock, page,
+                             CoefficientTextPage(fileBytes, page))) {
       log.AddLine(kPageWriteFailedLine);
       return CalibrationSaveResult::PageWriteFailed;
     }
@@ -151,10 +154,7 @@ CalibrationSaveResult WriteCalibrationToTool(DeviceLink& link, const std::string
     // A set that cannot be packed leaves its page erased.
     if (!PackCoefficientRecord(set, packed)) packed.fill(kErasedByte);
     log.Beep();
-    const std::array<uint8_t, 512> bytes = PackedPage(packed);
-    std::fill(link.PageData.begin(), link.PageData.end(), kErasedByte);
-    std::copy(bytes.begin(), bytes.end(), link.PageData.begin());
-    link.WriteFlashPage(kCoefficientSector, kCoefficientBlock, page);
+    link.WriteFlashPage(kCoefficientSector, kCoefficientBlock, page, PackedPage(packed));
     log.AppendToLastLine(kPackedPageMark);
   };
   writePacked(info.CFT, kPackedTemperaturePage);

@@ -43,7 +43,7 @@ bool PackCoefficientRecord(const TCFF& Set, std::array<uint8_t, kPackedCFFSize>&
 
 std::string CoefficientBlockText(const int32_t* blockData) {
   std::string text;
-  for (int k = 1; k < 8192; ++k) {
+  for (int k = 1; k < kBlockSize; ++k) {
     const uint8_t b = static_cast<uint8_t>(blockData[k] & 0xFF);
     if (b == 0xFF) break;
     text.push_back(static_cast<char>(b));
@@ -51,19 +51,19 @@ std::string CoefficientBlockText(const int32_t* blockData) {
   return text;
 }
 
-std::array<uint8_t, 512> CoefficientTextPage(const std::string& fileBytes, int page) {
-  std::array<uint8_t, 512> out;
+std::array<uint8_t, kPageSize> CoefficientTextPage(const std::string& fileBytes, int page) {
+  std::array<uint8_t, kPageSize> out;
   out.fill(0xFF);
   const size_t stored = std::min(fileBytes.size(), static_cast<size_t>(kCoefficientTextCapacity));
-  for (int j = 0; j < 512; ++j) {
-    const size_t k = static_cast<size_t>(page) * 512 + j;
+  for (int j = 0; j < kPageSize; ++j) {
+    const size_t k = static_cast<size_t>(page) * kPageSize + j;
     if (k >= 1 && k <= stored) out[j] = static_cast<uint8_t>(fileBytes[k - 1]);
   }
   return out;
 }
 
-std::array<uint8_t, 512> PackedPage(const std::array<uint8_t, kPackedCFFSize>& packed) {
-  std::array<uint8_t, 512> out;
+std::array<uint8_t, kPageSize> PackedPage(const std::array<uint8_t, kPackedCFFSize>& packed) {
+  std::array<uint8_t, kPageSize> out;
   out.fill(0xFF);
   std::copy(packed.begin(), packed.end(), out.begin());
   return out;

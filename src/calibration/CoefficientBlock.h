@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "calibration/PolynomialCalibrator_unit.h"
+#include "link/LinkConstants.h"
 
 namespace downsight {
 
@@ -14,7 +15,7 @@ constexpr int kPackedCFFSize = 232;
 constexpr int kPackedSlots = 50;
 constexpr long double kPackedCoefficientScale = 1e15L;
 constexpr int kCoefficientTextPages = 12;
-constexpr int kCoefficientTextCapacity = kCoefficientTextPages * 512 - 1;  // 6143 bytes
+constexpr int kCoefficientTextCapacity = kCoefficientTextPages * kPageSize - 1;  // 6143 bytes
 constexpr int kPackedTemperaturePage = 12;
 constexpr int kPackedPressurePage = 14;
 
@@ -26,9 +27,9 @@ bool PackCoefficientRecord(const TCFF& Set, std::array<uint8_t, kPackedCFFSize>&
 std::string CoefficientBlockText(const int32_t* blockData);
 
 // Page p (0..11) of the text area for a file's bytes: byte 0 of page 0 carries no file byte.
-std::array<uint8_t, 512> CoefficientTextPage(const std::string& fileBytes, int page);
+std::array<uint8_t, kPageSize> CoefficientTextPage(const std::string& fileBytes, int page);
 // A page holding a packed polynomial followed by 0xFF.
-std::array<uint8_t, 512> PackedPage(const std::array<uint8_t, kPackedCFFSize>& packed);
+std::array<uint8_t, kPageSize> PackedPage(const std::array<uint8_t, kPackedCFFSize>& packed);
 
 // What the load keeps from the tool's calibration data.
 struct CalibrationSummary {

@@ -10,7 +10,7 @@
 namespace downsight {
 
 std::array<uint8_t, 6> LiveCountsParameters(uint32_t subId, int filter) {
-  if (subId == kQuartzSensor) return {0x70, 0x1E, 0x00, 0xF0, 0x1E, 0x00};
+  if (subId == kSensorQuartzPressure) return {0x70, 0x1E, 0x00, 0xF0, 0x1E, 0x00};
   return {static_cast<uint8_t>((filter + 16) & 0xFF), 0, 0, 0, 0, 0};
 }
 
@@ -107,7 +107,7 @@ LiveReadout TakeLiveReading(CountHistory& pressureHistory, CountHistory& tempera
                             const LiveCountsReply& reply, bool first, uint32_t subId,
                             const TPolynomialCalibrator& calibrator, uint8_t pressureUnitCode,
                             uint8_t temperatureIsCelsius, char decimalSeparator) {
-  const int32_t factor = subId == kQuartzSensor ? kQuartzCountFactor : 1;
+  const int32_t factor = subId == kSensorQuartzPressure ? kQuartzCountFactor : 1;
   pressureHistory.Push(static_cast<int32_t>(reply.PressureCounts) * factor, first);
   temperatureHistory.Push(static_cast<int32_t>(reply.TemperatureCounts) * factor, first);
 

@@ -7,10 +7,10 @@
 
 #include "calibration/PolynomialCalibrator_unit.h"
 #include "link/DeviceLink.h"
+#include "tool/ToolCodes.h"
 
 namespace downsight {
 
-constexpr uint32_t kQuartzSensor = 5;
 constexpr int kHistoryLength = 5;
 constexpr int kQuartzCountFactor = 4;
 // Shown in both value boxes when a reading got no reply.

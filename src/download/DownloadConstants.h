@@ -2,16 +2,15 @@
 // Layout of the tool's job data, limits of the download and the texts its callers show.
 #include <cstdint>
 
-#include "tool/ToolRecords.h"  // device types
+#include "link/LinkConstants.h"
+#include "tool/ToolCodes.h"
 
 namespace downsight {
 
-// Flash layout of job data.
-constexpr int kJobBlockSize = 8192;
-constexpr int kJobLineSize = 64;
+// Flash layout of job data (blocks of kBlockSize bytes, lines of kLineSize).
 constexpr int kRecordSize = 8;
-constexpr int kRecordsPerLine = kJobLineSize / kRecordSize;  // 8
-constexpr int kSampleRecordsPerBlock = 1023;                 // records 1..1023 behind the header
+constexpr int kRecordsPerLine = kLineSize / kRecordSize;  // 8
+constexpr int kSampleRecordsPerBlock = 1023;              // records 1..1023 behind the header
 constexpr int kBadBlockBitmapBytes = 32;
 constexpr int kReservedBlockCount = 4;  // blocks 0..3 of sector 0
 constexpr int kLastDataBlock = 254;     // block 255 of a sector is never a data block
@@ -21,14 +20,9 @@ constexpr uint32_t kEmptyCount = 0xFFFFFF;
 constexpr uint32_t kEmptyTime = 0xFFFF;
 constexpr uint8_t kJobStartByte = 0x37;
 constexpr uint8_t kContinuationByte = 0x36;
-constexpr uint8_t kErasedByte = 0xFF;
 constexpr int kDamagedHeaderBytes = 32;  // the header and sample records 1..3
 
-// Sensor types (SubID).
-constexpr uint32_t kSensorPressure = 1;
-constexpr uint32_t kSensorRtd = 2;
-constexpr uint32_t kSensorPressureTemperature = 4;
-constexpr uint32_t kSensorQuartzPressure = 5;
+// Quartz sensors count four times the samples a block holds.
 constexpr uint32_t kQuartzSampleCountFactor = 4;
 
 // Block reads and time.

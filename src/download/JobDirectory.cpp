@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "download/DownloadLogging.h"
+
 namespace downsight {
 
 BadBlockBitmap BadBlockBitmap::FromLine(const uint8_t* line) {
@@ -17,7 +19,7 @@ bool BadBlockBitmap::Usable(int block) const {
 }
 
 bool ReadBadBlockBitmap(FlashReader& reader, int sector, BadBlockBitmap& bitmap) {
-  uint8_t line[kJobLineSize] = {};
+  uint8_t line[kLineSize] = {};
   const bool answered = reader.ReadFlashLine(0, 0, 0, sector + 1, line);
   bitmap = BadBlockBitmap::FromLine(line);
   return answered;
@@ -59,7 +61,7 @@ std::string JobTotalText(int32_t lines) {
   return "Total " + std::to_string(lines) + (lines == 1 ? " Job" : " Jobs");
 }
 
-JobScanResult ScanJobDirectory(FlashReader& reader, int32_t sectorCount, uint32_t deviceType) {
+JobScanResult WalkJobDirectory(FlashReader& reader, int32_t sectorCount, uint32_t deviceType) {
   JobScanResult result;
   JobTable& table = result.table;
   table.Reset();
@@ -74,13 +76,14 @@ JobScanResult ScanJobDirectory(FlashReader& reader, int32_t sectorCount, uint32_
       result.status = ScanStatus::BitmapReadFailed;
       result.failedSector = s;
       result.jobLines.clear();
+      qCDebug(lcDownload) << "job directory: bad block table of sector" << s << "not read";
       return result;
     }
     for (int b = 0; b <= kLastDataBlock; ++b) {
       if (!IsUsableDataBlock(bitmap, s, b)) continue;
-      uint8_t header[kJobLineSize] = {};
+      uint8_t header[kLineSize] = {};
       if (!reader.ReadFlashLine(s, b, 0, 0, header)) {
-        std::fill(header, header + kJobLineSize, 0);
+        std::fill(header, header + kLineSize, 0);
         ++result.unansweredHeaders;
       }
       const BlockHeaderKind kind = ClassifyBlockHeader(header, deviceType);
@@ -93,6 +96,8 @@ JobScanResult ScanJobDirectory(FlashReader& reader, int32_t sectorCount, uint32_
       } else if (kind == BlockHeaderKind::Erased) {
         closeJob();
         table[result.jobs] = JobTableRow{s, b};
+        qCDebug(lcDownload) << "job directory:" << result.jobs << "jobs, erased from block" << s
+                            << b << "on;" << result.unansweredHeaders << "headers unanswered";
         return result;
       }
       ++blocks;
@@ -101,6 +106,7 @@ JobScanResult ScanJobDirectory(FlashReader& reader, int32_t sectorCount, uint32_
   closeJob();
   table[result.jobs] = JobTableRow{sectors - 1, kEndOfMemoryBlock};
   result.reachedEndOfMemory = true;
+  qCDebug(lcDownload) << "job directory:" << result.jobs << "jobs up to the end of memory";
   return result;
 }
 

@@ -78,6 +78,6 @@ struct JobScanResult {
 
 // Walks the usable data blocks in walk order reading the first line of each, until the first
 // erased block or the end of memory. Blocks before the first job start are dropped.
-JobScanResult ScanJobDirectory(FlashReader& reader, int32_t sectorCount, uint32_t deviceType);
+JobScanResult WalkJobDirectory(FlashReader& reader, int32_t sectorCount, uint32_t deviceType);
 
 }  // namespace downsight

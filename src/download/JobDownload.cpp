@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "download/DownloadLogging.h"
+
+Q_LOGGING_CATEGORY(lcDownload, "downsight.download", QtWarningMsg)
+
 namespace downsight {
 
 namespace {
@@ -19,6 +23,7 @@ bool ReadBlockWithTries(FlashReader& reader, int s, int b, const uint8_t*& data,
       r.blockRetries += tries - 1;
       return true;
     }
+    qCDebug(lcDownload) << "block" << s << b << "not read, try" << tries << "of" << kMaxBlockReads;
     // Closing the window asks for a stop and then shuts the port: that is a stop, not a failure.
     if (reader.StopRequested()) {
       r.end = DownloadEnd::Stopped;
@@ -68,7 +73,7 @@ JobDownloadResult DownloadJobBlocks(FlashReader& reader, const JobDownloadSetup&
       std::min({end.sector, setup.sectorCount - 1, static_cast<int32_t>(kMaxSectorCount - 1)});
   if (start.sector < 0 || start.block < 0) return r;
 
-  std::array<uint8_t, kJobBlockSize> block{};
+  std::array<uint8_t, kBlockSize> block{};
   bool anyBlockRead = false;
   bool jobBlockSeen = false;
   uint32_t startTick = 0;
@@ -102,7 +107,7 @@ JobDownloadResult DownloadJobBlocks(FlashReader& reader, const JobDownloadSetup&
       // A stop that came while the block was read: its header still counts (a start time, an
       // erased end) and the block is counted, but none of its samples is taken.
       const bool stoppedDuringRead = reader.StopRequested();
-      std::memcpy(block.data(), data, kJobBlockSize);
+      std::memcpy(block.data(), data, kBlockSize);
       switch (ClassifyBlockHeader(block.data(), setup.deviceType)) {
         case BlockHeaderKind::JobStart:
           // Another job's start inside the range (a header the directory walk missed) ends this
@@ -185,11 +190,11 @@ DownloadOutcome FinishJobDownload(const JobDownloadResult& walk, DownloadedJob& 
   return o;
 }
 
-DownloadOutcome DownloadJob(FlashReader& reader, const JobDownloadSetup& setup,
-                            const Calibration& calibration, DownloadedJob& job,
-                            const DownloadProgressHook& progress, const std::string& fileName,
-                            const JobRecordHeader& header, const RecordUnits& units,
-                            const RecordFileHooks& hooks) {
+DownloadOutcome DownloadJobToFile(FlashReader& reader, const JobDownloadSetup& setup,
+                                  const Calibration& calibration, DownloadedJob& job,
+                                  const DownloadProgressHook& progress, const std::string& fileName,
+                                  const JobRecordHeader& header, const RecordUnits& units,
+                                  const RecordFileHooks& hooks) {
   const JobDownloadResult walk = DownloadJobBlocks(reader, setup, calibration, job, progress);
   return FinishJobDownload(walk, job, fileName, header, units, setup.subId, hooks);
 }

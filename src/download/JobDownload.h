@@ -1,8 +1,9 @@
 #pragma once
 // The download of one job without widgets: the block walk with its retries, decoding, progress and
 // stop, then the closing steps (low-pressure correction, unit conversion, record file, messages).
-// The window creates the progress window and loads the calibration data, calls DownloadJob with a
-// reader over the link and its progress hooks, frees the progress window and shows the messages.
+// The window creates the progress window and loads the calibration data, calls DownloadJobToFile
+// with a reader over the link and its progress hooks, frees the progress window and shows the
+// messages.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -96,7 +97,7 @@ void LowPressureCorrection(std::vector<double>& pressure, size_t count, double l
                            double floor, double ceiling);
 
 struct DownloadOutcome {
-  bool result = false;  // DownloadJob's result: Ok and the file written whole
+  bool result = false;  // DownloadJobToFile's result: Ok and the file written whole
   JobDownloadResult walk;
   RecordFileStatus file = RecordFileStatus::Written;
   std::vector<std::string> messages;  // shown in order, caption kJobDownloadCaption, error icon
@@ -113,11 +114,11 @@ DownloadOutcome FinishJobDownload(const JobDownloadResult& walk, DownloadedJob& 
                                   const RecordFileHooks& hooks);
 
 // The whole download of one job: the block walk, then the closing steps.
-DownloadOutcome DownloadJob(FlashReader& reader, const JobDownloadSetup& setup,
-                            const Calibration& calibration, DownloadedJob& job,
-                            const DownloadProgressHook& progress, const std::string& fileName,
-                            const JobRecordHeader& header, const RecordUnits& units,
-                            const RecordFileHooks& hooks);
+DownloadOutcome DownloadJobToFile(FlashReader& reader, const JobDownloadSetup& setup,
+                                  const Calibration& calibration, DownloadedJob& job,
+                                  const DownloadProgressHook& progress, const std::string& fileName,
+                                  const JobRecordHeader& header, const RecordUnits& units,
+                                  const RecordFileHooks& hooks);
 
 // Series visibility after the downloads, by sensor type.
 bool PressureSeriesVisible(uint32_t subId, size_t points);

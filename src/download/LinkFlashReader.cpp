@@ -3,11 +3,11 @@
 
 namespace downsight {
 
-LinkFlashReader::LinkFlashReader(DeviceLink& link) : link_(link), block_(kJobBlockSize, 0) {}
+LinkFlashReader::LinkFlashReader(DeviceLink& link) : link_(link), block_(kBlockSize, 0) {}
 
 bool LinkFlashReader::ReadFlashLine(int sector, int block, int page, int line, uint8_t* out) {
   const bool answered = link_.ReadFlashLine(sector, block, page, line);
-  for (int i = 0; i < kJobLineSize; ++i) {
+  for (int i = 0; i < kLineSize; ++i) {
     out[i] = answered ? static_cast<uint8_t>(link_.ReadData[i]) : 0;
   }
   return answered;
@@ -15,7 +15,7 @@ bool LinkFlashReader::ReadFlashLine(int sector, int block, int page, int line, u
 
 bool LinkFlashReader::ReadFlashBlock(int sector, int block, const uint8_t*& data) {
   const bool good = link_.ReadFlashBlock(sector, block);
-  for (int i = 0; i < kJobBlockSize; ++i) block_[i] = static_cast<uint8_t>(link_.ReadData[i]);
+  for (int i = 0; i < kBlockSize; ++i) block_[i] = static_cast<uint8_t>(link_.ReadData[i]);
   data = block_.data();
   return good;
 }

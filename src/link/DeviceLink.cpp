@@ -257,6 +257,13 @@ bool DeviceLink::WriteFlashPage(int Sector, int Block, int Page) {
   }
 }
 
+bool DeviceLink::WriteFlashPage(int Sector, int Block, int Page,
+                                const std::array<uint8_t, kPageSize>& Bytes) {
+  std::fill(PageData.begin(), PageData.end(), kErasedByte);
+  std::copy(Bytes.begin(), Bytes.end(), PageData.begin());
+  return WriteFlashPage(Sector, Block, Page);
+}
+
 bool DeviceLink::EraseFlashBlock(int Sector, int Block) {
   SendFrame(BuildCommandFrame(CmdEraseBlock, {Low8(Sector), Low8(Block), 0}));
   return WaitForFlag(ReplyReady, kTimeoutLong) == 1;

@@ -64,6 +64,8 @@ class DeviceLink {
   bool ReadFlashPage(int Sector, int Block, int Page);
   bool ReadFlashBlock(int Sector, int Block);
   bool WriteFlashPage(int Sector, int Block, int Page);
+  // The same with the page's bytes: PageData is filled with them (and 0xFF behind), then written.
+  bool WriteFlashPage(int Sector, int Block, int Page, const std::array<uint8_t, kPageSize>& Bytes);
   bool EraseFlashBlock(int Sector, int Block);
   bool StartFormat();
   bool ReadDeviceIdentity();

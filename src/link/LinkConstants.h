@@ -16,6 +16,8 @@ constexpr int kLinesPerPage = 8;
 constexpr int kPagesPerBlock = 16;
 constexpr int kBlocksPerSector = 256;
 constexpr int kChunksPerPage = 8;
+// Every byte of erased flash.
+constexpr uint8_t kErasedByte = 0xFF;
 
 // Offsets of the reply data inside ReceiveBuffer.
 constexpr int kReplyDataOffset = 4;

@@ -1,9 +1,12 @@
 #include "tool/ToolIdentification.h"
 
+#include "tool/ToolLogging.h"
+
+Q_LOGGING_CATEGORY(lcTool, "downsight.tool", QtWarningMsg)
+
 namespace downsight {
 
-ToolReadResult ReadToolInformation(DeviceLink& link, ToolIdentity& identity,
-                                   TToolSettings& settings) {
+ToolReadResult ReadToolRecords(DeviceLink& link, ToolIdentity& identity, TToolSettings& settings) {
   ToolReadResult r;
   if (link.Comm1() != nullptr) link.Comm1()->DiscardInput();
 
@@ -34,14 +37,14 @@ ToolReadResult ReadToolInformation(DeviceLink& link, ToolIdentity& identity,
   link.ReadInfoStatus(1);
   r.presence = static_cast<uint16_t>(link.ReadData[1] * 256 + link.ReadData[0]);
 
-  r.infoBlockAnswered = link.ReadFlashBlock(0, 3);
+  r.infoBlockAnswered = link.ReadFlashBlock(kToolInfoSector, kToolInfoBlock);
   if (r.infoBlockAnswered && r.presence != kNoToolInformation) {
     for (int i = 0; i < kInfoFieldCount; ++i)
       r.infoFields[i] = DecodeInfoField(link.ReadData.data(), i);
     r.comments = DecodeComments(link.ReadData.data());
   }
 
-  r.settingsAnswered = link.ReadEepromChunk(0, 0);
+  r.settingsAnswered = link.ReadEepromChunk(kSettingsChunkA, kSettingsChunkB);
   // Without the identity the record's layout is not known, so it is not decoded.
   r.settingsDecoded = r.settingsAnswered && r.identityAnswered;
   if (r.settingsDecoded) {
@@ -49,6 +52,9 @@ ToolReadResult ReadToolInformation(DeviceLink& link, ToolIdentity& identity,
     // A later save whose serial-number text is not a number writes the tool's number back.
     settings.SerialNumber = r.serialNumber;
   }
+  qCDebug(lcTool) << "tool read: identity" << r.identityAnswered << "device type" << Qt::hex
+                  << identity.DeviceType << "information block" << r.infoBlockAnswered
+                  << "settings record" << r.settingsAnswered;
   return r;
 }
 

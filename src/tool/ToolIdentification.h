@@ -39,8 +39,7 @@ struct ToolReadResult {
 // settings chunk (0, 0). A missing identity answer leaves the tool unidentified (identity zero)
 // rather than taking stale bytes; the settings are decoded into `settings` only when answered by
 // an identified tool.
-ToolReadResult ReadToolInformation(DeviceLink& link, ToolIdentity& identity,
-                                   TToolSettings& settings);
+ToolReadResult ReadToolRecords(DeviceLink& link, ToolIdentity& identity, TToolSettings& settings);
 
 // Sends the radio-configuration request with the given mode and waits up to 2000 ms; true when
 // the reply came (it stays in ReceiveBuffer). Unknown device types send nothing.

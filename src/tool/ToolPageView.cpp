@@ -18,8 +18,6 @@ namespace {
 
 constexpr const char* kUnknownSensorText = "Unknown";
 constexpr const char* kPressureText = "Pressure";
-constexpr uint32_t kSubIdPressure = 1;
-constexpr uint32_t kSubIdPressureTemperature = 4;
 constexpr uint32_t kMemIdLargeMemory = 1;
 constexpr int kQuarterHoursPerHour = 4;
 constexpr int kMaxHexDigits = 8;
@@ -235,10 +233,10 @@ ToolPageView MakeToolPageView(const ToolReadResult& read, const ToolIdentity& id
   v.sensorTypeIndex = ItemIndexOfCode(identity.SubID, kSensorTypeItemCount);
 
   const bool pressure =
-      identity.SubID == kSubIdPressure || identity.SubID == kSubIdPressureTemperature;
+      identity.SubID == kSensorPressure || identity.SubID == kSensorPressureTemperature;
   v.sensorType2 = pressure ? kPressureText : v.sensorType;
   v.sensorTypePTEnabled = pressure;
-  v.sensorTypePTChecked = identity.SubID == kSubIdPressureTemperature;
+  v.sensorTypePTChecked = identity.SubID == kSensorPressureTemperature;
   return v;
 }
 

@@ -109,7 +109,7 @@ std::string TrimText(const std::string& text) {
 }
 
 InfoPageResult BuildToolInfoPage(const std::array<std::string, kInfoFieldCount>& fields,
-                                 std::array<uint8_t, 512>& page) {
+                                 std::array<uint8_t, kPageSize>& page) {
   InfoPageResult result;
   std::array<std::string, kInfoFieldCount> trimmed;
   for (int i = 0; i < kInfoFieldCount; ++i) {
@@ -153,14 +153,15 @@ std::string DecodeComments(const int32_t* blockData) {
   return text;
 }
 
-std::vector<std::pair<int, std::array<uint8_t, 512>>> CommentPages(const std::string& text) {
-  std::vector<std::pair<int, std::array<uint8_t, 512>>> pages;
+std::vector<std::pair<int, std::array<uint8_t, kPageSize>>> CommentPages(const std::string& text) {
+  std::vector<std::pair<int, std::array<uint8_t, kPageSize>>> pages;
   const size_t n = std::min(text.size(), static_cast<size_t>(kCommentMaxBytes));
-  for (int p = kCommentFirstPage; (p - kCommentFirstPage) * 512u < n; ++p) {
-    std::array<uint8_t, 512> page;
+  for (int p = kCommentFirstPage; static_cast<size_t>(p - kCommentFirstPage) * kPageSize < n; ++p) {
+    std::array<uint8_t, kPageSize> page;
     page.fill(0xFF);
-    const size_t base = static_cast<size_t>(p - kCommentFirstPage) * 512;
-    for (size_t j = 0; j < 512 && base + j < n; ++j) page[j] = static_cast<uint8_t>(text[base + j]);
+    const size_t base = static_cast<size_t>(p - kCommentFirstPage) * kPageSize;
+    for (size_t j = 0; j < page.size() && base + j < n; ++j)
+      page[j] = static_cast<uint8_t>(text[base + j]);
     pages.emplace_back(p, page);
   }
   return pages;
@@ -170,69 +171,73 @@ bool UsesXBeeLayout(uint32_t deviceType) {
   return deviceType == kDeviceXBee915 || deviceType == kDeviceLoRa900;
 }
 
-std::array<uint8_t, 64> EncodeToolSettings(const TToolSettings& s, uint32_t deviceType) {
-  std::array<uint8_t, 64> r;
+std::array<uint8_t, kSettingsRecordSize> EncodeToolSettings(const TToolSettings& s,
+                                                            uint32_t deviceType) {
+  namespace at = settings_offset;
+  std::array<uint8_t, kSettingsRecordSize> r;
   r.fill(0xFF);
-  PutU16(&r[0], s.SerialNumber);
-  r[2] = s.SensorType;
-  r[3] = s.SensorUnit;
-  r[4] = s.Reserved;
-  PutF32(&r[5], s.Reserved1);
-  PutF32(&r[9], s.Reserved2);
-  PutF32(&r[13], s.AtmosphericPressure);
-  PutU16(&r[17], s.LoraModeCode);
+  PutU16(&r[at::kSerialNumber], s.SerialNumber);
+  r[at::kSensorType] = s.SensorType;
+  r[at::kSensorUnit] = s.SensorUnit;
+  r[at::kReserved] = s.Reserved;
+  PutF32(&r[at::kReserved1], s.Reserved1);
+  PutF32(&r[at::kReserved2], s.Reserved2);
+  PutF32(&r[at::kAtmospheric], s.AtmosphericPressure);
+  PutU16(&r[at::kLoraModeCode], s.LoraModeCode);
   if (UsesXBeeLayout(deviceType)) {
-    PutWakeUp(&r[19], s.WakeUpPeriod);
-    PutU16(&r[23], s.TransmitInterval);
-    r[25] = s.PreambleId;
-    PutU16(&r[26], s.XBeeNetworkId);
-    r[28] = s.PowerLevel;
-    PutU16(&r[29], s.DefaultDuration);
-    r[31] = static_cast<uint8_t>(s.DefaultSampleRate & 0xFF);
-    r[32] = 0;
-    r[33] = 0;
+    PutWakeUp(&r[at::xbee::kWakeUpPeriod], s.WakeUpPeriod);
+    PutU16(&r[at::xbee::kTransmitInterval], s.TransmitInterval);
+    r[at::xbee::kPreambleId] = s.PreambleId;
+    PutU16(&r[at::xbee::kNetworkId], s.XBeeNetworkId);
+    r[at::xbee::kPowerLevel] = s.PowerLevel;
+    PutU16(&r[at::xbee::kDefaultDuration], s.DefaultDuration);
+    r[at::xbee::kDefaultSampleRate] = static_cast<uint8_t>(s.DefaultSampleRate & 0xFF);
+    r[at::xbee::kZeroBytes] = 0;
+    r[at::xbee::kZeroBytes + 1] = 0;
   } else {
-    PutU16(&r[19], s.SampleRate);
-    PutWakeUp(&r[21], s.WakeUpPeriod);
-    PutU16(&r[25], s.TransmitInterval);
-    PutU16(&r[27], s.NetworkId);
-    PutU16(&r[29], s.PanId);
-    PutU16(&r[31], s.CoordinatorAddress);
-    r[33] = s.RadioChannel;
+    PutU16(&r[at::zigbee::kSampleRate], s.SampleRate);
+    PutWakeUp(&r[at::zigbee::kWakeUpPeriod], s.WakeUpPeriod);
+    PutU16(&r[at::zigbee::kTransmitInterval], s.TransmitInterval);
+    PutU16(&r[at::zigbee::kNetworkId], s.NetworkId);
+    PutU16(&r[at::zigbee::kPanId], s.PanId);
+    PutU16(&r[at::zigbee::kCoordinatorAddress], s.CoordinatorAddress);
+    r[at::zigbee::kRadioChannel] = s.RadioChannel;
   }
-  r[34] = s.EncryptionEnabled;
-  std::copy(s.EncryptionKey.begin(), s.EncryptionKey.end(), r.begin() + 35);
+  r[at::kEncryptionEnabled] = s.EncryptionEnabled;
+  std::copy(s.EncryptionKey.begin(), s.EncryptionKey.end(), r.begin() + at::kEncryptionKey);
   return r;
 }
 
 uint16_t DecodeToolSettings(const int32_t* d, uint32_t deviceType, TToolSettings& s) {
-  s.SensorType = U8(d, 2);
-  s.SensorUnit = U8(d, 3);
-  s.Reserved = U8(d, 4);
-  s.Reserved1 = F32(d, 5);
-  s.Reserved2 = F32(d, 9);
-  s.AtmosphericPressure = F32(d, 13);
-  s.LoraModeCode = U16(d, 17);
+  namespace at = settings_offset;
+  s.SensorType = U8(d, at::kSensorType);
+  s.SensorUnit = U8(d, at::kSensorUnit);
+  s.Reserved = U8(d, at::kReserved);
+  s.Reserved1 = F32(d, at::kReserved1);
+  s.Reserved2 = F32(d, at::kReserved2);
+  s.AtmosphericPressure = F32(d, at::kAtmospheric);
+  s.LoraModeCode = U16(d, at::kLoraModeCode);
   if (UsesXBeeLayout(deviceType)) {
-    s.WakeUpPeriod = I32(d, 19);
-    s.TransmitInterval = U16(d, 23);
-    s.PreambleId = U8(d, 25);
-    s.XBeeNetworkId = U16(d, 26);
-    s.PowerLevel = U8(d, 28);
-    s.DefaultDuration = U16(d, 29);
-    s.DefaultSampleRate = U8(d, 31);
+    s.WakeUpPeriod = I32(d, at::xbee::kWakeUpPeriod);
+    s.TransmitInterval = U16(d, at::xbee::kTransmitInterval);
+    s.PreambleId = U8(d, at::xbee::kPreambleId);
+    s.XBeeNetworkId = U16(d, at::xbee::kNetworkId);
+    s.PowerLevel = U8(d, at::xbee::kPowerLevel);
+    s.DefaultDuration = U16(d, at::xbee::kDefaultDuration);
+    s.DefaultSampleRate = U8(d, at::xbee::kDefaultSampleRate);
   } else {
-    s.SampleRate = U16(d, 19);
-    s.WakeUpPeriod = I32(d, 21);
-    s.TransmitInterval = U16(d, 25);
-    s.NetworkId = U16(d, 27);
-    s.PanId = U16(d, 29);
-    s.CoordinatorAddress = U16(d, 31);
-    s.RadioChannel = U8(d, 33);
+    s.SampleRate = U16(d, at::zigbee::kSampleRate);
+    s.WakeUpPeriod = I32(d, at::zigbee::kWakeUpPeriod);
+    s.TransmitInterval = U16(d, at::zigbee::kTransmitInterval);
+    s.NetworkId = U16(d, at::zigbee::kNetworkId);
+    s.PanId = U16(d, at::zigbee::kPanId);
+    s.CoordinatorAddress = U16(d, at::zigbee::kCoordinatorAddress);
+    s.RadioChannel = U8(d, at::zigbee::kRadioChannel);
   }
-  s.EncryptionEnabled = U8(d, 34);
-  for (int k = 0; k < 16; ++k) s.EncryptionKey[k] = U8(d, 35 + k);
-  return U16(d, 0);
+  s.EncryptionEnabled = U8(d, at::kEncryptionEnabled);
+  for (size_t k = 0; k < s.EncryptionKey.size(); ++k)
+    s.EncryptionKey[k] = U8(d, at::kEncryptionKey + static_cast<int>(k));
+  return U16(d, at::kSerialNumber);
 }
 
 uint16_t DefaultDurationQuarterHours(double hours) {

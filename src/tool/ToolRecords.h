@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
+#include "link/LinkConstants.h"
+#include "tool/ToolCodes.h"
+
 namespace downsight {
 
-constexpr uint8_t kDeviceZigBee24 = 0x24;
-constexpr uint8_t kDeviceXBee915 = 0x25;
-constexpr uint8_t kDeviceLoRa900 = 0x29;
 constexpr uint16_t kNoToolInformation = 0xFFFF;
 
 bool IsKnownDeviceType(uint32_t deviceType);
@@ -26,13 +26,16 @@ std::string FrequencyBandText(uint32_t deviceType);
 std::string Hex2(uint32_t value);
 
 // ---- Tool information block (sector 0, block 3) ----
+constexpr int kToolInfoSector = 0;
+constexpr int kToolInfoBlock = 3;
+constexpr int kToolInfoPage = 0;  // the information page; the comments follow from page 4
 constexpr int kInfoFieldCount = 10;
 constexpr int kInfoFieldSize = 20;
 constexpr int kInfoFieldOffset = 20;
 constexpr int kCommentFirstPage = 4;
 constexpr int kCommentPageCount = 12;
-constexpr int kCommentMaxBytes = kCommentPageCount * 512;  // 6144
-constexpr int kCommentOffset = kCommentFirstPage * 512;    // 2048 within the block
+constexpr int kCommentMaxBytes = kCommentPageCount * kPageSize;  // 6144
+constexpr int kCommentOffset = kCommentFirstPage * kPageSize;    // 2048 within the block
 
 // Field order of the information page: serial number, pressure rating, temperature rating, memory
 // capacity, housing, transducer, maximum calibration pressure and temperature, calibration date,
@@ -50,15 +53,53 @@ struct InfoPageResult {
 // Lays out page 0 from the ten texts (8-bit characters), each trimmed; refuses an empty text or one
 // longer than its field, before anything is laid out.
 InfoPageResult BuildToolInfoPage(const std::array<std::string, kInfoFieldCount>& fields,
-                                 std::array<uint8_t, 512>& page);
+                                 std::array<uint8_t, kPageSize>& page);
 // A field read back: its 20 bytes with every zero byte dropped.
 std::string DecodeInfoField(const int32_t* blockData, int field);
 // The comments from byte 2048 of the block up to the first 0xFF or 6144 bytes.
 std::string DecodeComments(const int32_t* blockData);
 // Comment pages to write: page p (4..15) with its 512 bytes, the last one filled up with 0xFF.
-std::vector<std::pair<int, std::array<uint8_t, 512>>> CommentPages(const std::string& text);
+std::vector<std::pair<int, std::array<uint8_t, kPageSize>>> CommentPages(const std::string& text);
 
 // ---- Settings record (EEPROM chunk (0, 0)) ----
+constexpr int kSettingsChunkA = 0;
+constexpr int kSettingsChunkB = 0;
+constexpr int kSettingsRecordSize = 64;
+
+// Byte offsets of the record's members, shared by its encoder and decoder. Bytes 19..33 have two
+// layouts: ZigBee24, and XBee915 / LoRa900; from byte 51 on the record holds 0xFF.
+namespace settings_offset {
+constexpr int kSerialNumber = 0;  // 16 bits, low byte first, as every member of 16 or 32 bits
+constexpr int kSensorType = 2;
+constexpr int kSensorUnit = 3;
+constexpr int kReserved = 4;
+constexpr int kReserved1 = 5;     // single precision
+constexpr int kReserved2 = 9;     // single precision
+constexpr int kAtmospheric = 13;  // single precision
+constexpr int kLoraModeCode = 17;
+namespace xbee {
+constexpr int kWakeUpPeriod = 19;
+constexpr int kTransmitInterval = 23;
+constexpr int kPreambleId = 25;
+constexpr int kNetworkId = 26;
+constexpr int kPowerLevel = 28;
+constexpr int kDefaultDuration = 29;
+constexpr int kDefaultSampleRate = 31;  // one byte
+constexpr int kZeroBytes = 32;          // bytes 32 and 33 hold zero
+}  // namespace xbee
+namespace zigbee {
+constexpr int kSampleRate = 19;
+constexpr int kWakeUpPeriod = 21;
+constexpr int kTransmitInterval = 25;
+constexpr int kNetworkId = 27;
+constexpr int kPanId = 29;
+constexpr int kCoordinatorAddress = 31;
+constexpr int kRadioChannel = 33;
+}  // namespace zigbee
+constexpr int kEncryptionEnabled = 34;
+constexpr int kEncryptionKey = 35;  // 16 bytes
+}  // namespace settings_offset
+
 struct TToolSettings {
   uint16_t SerialNumber = 0;
   uint8_t SensorType = 0;
@@ -87,7 +128,8 @@ constexpr uint16_t kZigBeePanId = 0x2010;
 // True for the XBee915 / LoRa900 layout of bytes 19..33.
 bool UsesXBeeLayout(uint32_t deviceType);
 // The 64 record bytes; bytes 51..63 are 0xFF.
-std::array<uint8_t, 64> EncodeToolSettings(const TToolSettings& s, uint32_t deviceType);
+std::array<uint8_t, kSettingsRecordSize> EncodeToolSettings(const TToolSettings& s,
+                                                            uint32_t deviceType);
 // Decodes the record into `s`: every member but SerialNumber (returned), the members of the
 // tool's layout, and the encryption flag and key; members of the other layout are kept.
 uint16_t DecodeToolSettings(const int32_t* data, uint32_t deviceType, TToolSettings& s);

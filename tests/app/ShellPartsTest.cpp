@@ -119,7 +119,7 @@ TEST(ScriptedPrompts, AnswerOfAnotherKindIsNotTakenAndCountsAsUnanswered) {
   EXPECT_EQ(prompts.Pending(), 1u);
 }
 
-TEST(RadioGroup, ItemIndexRangeRules) {
+TEST(RadioGroup, CurrentIndexRangeRules) {
   RadioGroup group(QStringLiteral("Group"), QStringLiteral("Pressure Units"),
                    {QStringLiteral("psi"), QStringLiteral("kPa"), QStringLiteral("bar")}, 3);
   const struct {
@@ -127,8 +127,8 @@ TEST(RadioGroup, ItemIndexRangeRules) {
     int expected;
   } cases[] = {{0, 0}, {2, 2}, {3, 2}, {100, 2}, {1, 1}, {-1, -1}, {-2, -1}, {-100, -1}};
   for (const auto& c : cases) {
-    group.SetItemIndex(c.set);
-    EXPECT_EQ(group.ItemIndex(), c.expected) << c.set;
+    group.setCurrentIndex(c.set);
+    EXPECT_EQ(group.currentIndex(), c.expected) << c.set;
     for (int i = 0; i < group.Count(); ++i) {
       EXPECT_EQ(group.Button(i)->isChecked(), i == c.expected) << c.set << " item " << i;
     }
@@ -140,18 +140,18 @@ TEST(RadioGroup, ItemIndexRangeRules) {
 TEST(RadioGroup, ClickOnlyWhenTheUserChangesTheSelection) {
   RadioGroup group(QStringLiteral("Group"), QStringLiteral("Temperature Units"),
                    {QStringLiteral("DegF"), QStringLiteral("DegC")}, 2);
-  group.SetItemIndex(1);
+  group.setCurrentIndex(1);
   group.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&group));
-  QSignalSpy clicks(&group, &RadioGroup::Click);
+  QSignalSpy clicks(&group, &RadioGroup::clicked);
 
-  group.SetItemIndex(0);  // by the program
+  group.setCurrentIndex(0);  // by the program
   EXPECT_EQ(clicks.count(), 0);
   QTest::mouseClick(group.Button(0), Qt::LeftButton);  // already selected
   EXPECT_EQ(clicks.count(), 0);
   QTest::mouseClick(group.Button(1), Qt::LeftButton);
   EXPECT_EQ(clicks.count(), 1);
-  EXPECT_EQ(group.ItemIndex(), 1);
+  EXPECT_EQ(group.currentIndex(), 1);
   EXPECT_EQ(group.SelectedText(), QStringLiteral("DegC"));
 }
 

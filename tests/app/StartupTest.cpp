@@ -117,7 +117,7 @@ TEST_F(FormTest, StoredSpanishBarFahrenheitAndFullView) {
   EXPECT_TRUE(prompts.Shown.empty());
   const char* tabs[] = {"General", "Programa", "Descargar", "Grafico", "Herrm", "Tool"};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(f.PageControl1->tabText(i), QString::fromLatin1(tabs[i]));
-  EXPECT_EQ(Find<RadioGroup>("RadioGroupPressureUnits")->ItemIndex(), 2);
+  EXPECT_EQ(Find<RadioGroup>("RadioGroupPressureUnits")->currentIndex(), 2);
   EXPECT_EQ(f.PressureUnitCode, 2);
   EXPECT_EQ(f.TemperatureIsCelsius, 0);
   EXPECT_EQ(f.Chart1->yAxis->label(), QStringLiteral("bar"));

@@ -192,9 +192,9 @@ TEST_F(FormTest, LinesThatAreNotWholeNumbersAreReportedAndTakeTheirDefaults) {
       const bool bad = std::find(c.badLines.begin(), c.badLines.end(), line) != c.badLines.end();
       EXPECT_EQ(shown.Text.contains(QStringLiteral("line %1").arg(line)), bad) << line;
     }
-    EXPECT_EQ(Find<RadioGroup>("RadioGroupLanguage")->ItemIndex(), c.language);
-    EXPECT_EQ(Find<RadioGroup>("RadioGroupPressureUnits")->ItemIndex(), c.pressure);
-    EXPECT_EQ(Find<RadioGroup>("RadioGroupTempUnits")->ItemIndex(), c.temperature);
+    EXPECT_EQ(Find<RadioGroup>("RadioGroupLanguage")->currentIndex(), c.language);
+    EXPECT_EQ(Find<RadioGroup>("RadioGroupPressureUnits")->currentIndex(), c.pressure);
+    EXPECT_EQ(Find<RadioGroup>("RadioGroupTempUnits")->currentIndex(), c.temperature);
     EXPECT_EQ(f.ViewMode, c.view);
     // The start-up finishes: the controls that need no port are enabled.
     EXPECT_TRUE(Find<QPushButton>("ButtonConnectToTool")->isEnabled());
@@ -228,9 +228,9 @@ TEST_F(FormTest, SelectionsBeyondTheItemsOrBelowMinusOne) {
   WriteSettings("7\r\n-5\r\n9\r\n");
   TForm1& f = Start();
   EXPECT_TRUE(prompts.Shown.empty());
-  EXPECT_EQ(Find<RadioGroup>("RadioGroupLanguage")->ItemIndex(), 3);
-  EXPECT_EQ(Find<RadioGroup>("RadioGroupPressureUnits")->ItemIndex(), -1);
-  EXPECT_EQ(Find<RadioGroup>("RadioGroupTempUnits")->ItemIndex(), 1);
+  EXPECT_EQ(Find<RadioGroup>("RadioGroupLanguage")->currentIndex(), 3);
+  EXPECT_EQ(Find<RadioGroup>("RadioGroupPressureUnits")->currentIndex(), -1);
+  EXPECT_EQ(Find<RadioGroup>("RadioGroupTempUnits")->currentIndex(), 1);
   // No pressure selection: the code and the axis title stay as they were.
   EXPECT_EQ(f.PressureUnitCode, 1);
   EXPECT_EQ(f.Chart1->yAxis->label(), QStringLiteral("Pressure"));

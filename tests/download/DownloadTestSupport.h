@@ -28,10 +28,10 @@ class MemoryFlashReader : public FlashReader {
     if ((bitmapLine && failBitmapOfSector.count(line - 1)) ||
         (!bitmapLine && unansweredHeaders.count({sector, block})) ||
         !flash_.Contains(sector, block)) {
-      std::memset(out, 0, kJobLineSize);
+      std::memset(out, 0, kLineSize);
       return false;
     }
-    std::memcpy(out, flash_.Block(sector, block) + (page * 8 + line) * kJobLineSize, kJobLineSize);
+    std::memcpy(out, flash_.Block(sector, block) + (page * 8 + line) * kLineSize, kLineSize);
     return true;
   }
 
@@ -43,7 +43,7 @@ class MemoryFlashReader : public FlashReader {
     if (blockReads == closePortAtRead) portOpen = false;
     if (blockReads == stopDuringRead) stop = true;
     if (!portOpen || !flash_.Contains(sector, block)) return false;
-    std::memcpy(buffer_, flash_.Block(sector, block), kJobBlockSize);
+    std::memcpy(buffer_, flash_.Block(sector, block), kBlockSize);
     data = buffer_;
     auto fail = failingReads.find({sector, block});
     if (fail != failingReads.end() && fail->second > 0) {
@@ -82,12 +82,12 @@ class MemoryFlashReader : public FlashReader {
 
  private:
   sim::FlashImage& flash_;
-  uint8_t buffer_[kJobBlockSize] = {};
+  uint8_t buffer_[kBlockSize] = {};
 };
 
 // A block of erased memory with a header and records set one by one.
 struct BlockBytes {
-  std::vector<uint8_t> bytes = std::vector<uint8_t>(kJobBlockSize, 0xFF);
+  std::vector<uint8_t> bytes = std::vector<uint8_t>(kBlockSize, 0xFF);
 
   BlockBytes& Header(std::initializer_list<uint8_t> h) {
     size_t i = 0;
@@ -118,7 +118,7 @@ struct BlockBytes {
     return *this;
   }
   void CopyTo(sim::FlashImage& flash, int s, int b) const {
-    std::memcpy(flash.Block(s, b), bytes.data(), kJobBlockSize);
+    std::memcpy(flash.Block(s, b), bytes.data(), kBlockSize);
   }
 };
 

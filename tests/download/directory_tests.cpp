@@ -59,10 +59,10 @@ TEST(JobTable, GrowKeepsRowsAndAddsAnUnfilledRow) {
   EXPECT_EQ(TotalBlocks({0, 4}, {1, 10}), 255 + 6);
 }
 
-TEST(ScanJobDirectory, ErasedMemoryListsNothing) {
+TEST(WalkJobDirectory, ErasedMemoryListsNothing) {
   auto flash = test::BlankMemory(2);
   MemoryFlashReader reader(flash);
-  const JobScanResult r = ScanJobDirectory(reader, 2, kXBee);
+  const JobScanResult r = WalkJobDirectory(reader, 2, kXBee);
   EXPECT_EQ(r.status, ScanStatus::Complete);
   EXPECT_TRUE(r.jobLines.empty());
   EXPECT_EQ(r.table.JobTableCount(), 1);
@@ -71,7 +71,7 @@ TEST(ScanJobDirectory, ErasedMemoryListsNothing) {
   EXPECT_EQ(reader.lineReads, 2);  // one bitmap, one header: the walk ends at the erased block
 }
 
-TEST(ScanJobDirectory, ThreeJobsThenErasedWithBadBlocksNotCounted) {
+TEST(WalkJobDirectory, ThreeJobsThenErasedWithBadBlocksNotCounted) {
   auto flash = test::BlankMemory(2, {{0, 6}, {0, 9}});
   Put(flash, 0, 4, kStartHeader);
   Put(flash, 0, 5, kContinuationHeader);
@@ -80,7 +80,7 @@ TEST(ScanJobDirectory, ThreeJobsThenErasedWithBadBlocksNotCounted) {
   Put(flash, 0, 10, kStartHeader);     // 9 is bad
   Put(flash, 0, 11, {0x12, 0, 0, 0});  // a damaged header is a further block
   MemoryFlashReader reader(flash);
-  const JobScanResult r = ScanJobDirectory(reader, 2, kXBee);
+  const JobScanResult r = WalkJobDirectory(reader, 2, kXBee);
   EXPECT_EQ(r.jobLines, (std::vector<std::string>{"Job  1. 3069 Samples", "Job  2. 1023 Samples",
                                                   "Job  3. 2046 Samples"}));
   EXPECT_EQ(JobTotalText(static_cast<int32_t>(r.jobLines.size())), "Total 3 Jobs");
@@ -93,7 +93,7 @@ TEST(ScanJobDirectory, ThreeJobsThenErasedWithBadBlocksNotCounted) {
   EXPECT_FALSE(r.reachedEndOfMemory);
 }
 
-TEST(ScanJobDirectory, FullMemoryEndsAtTheLastSectorsBlock255) {
+TEST(WalkJobDirectory, FullMemoryEndsAtTheLastSectorsBlock255) {
   for (bool lastBlockBad : {false, true}) {
     auto flash = test::BlankMemory(2);
     if (lastBlockBad) sim::SetBlockUsable(flash, 1, 254, false);
@@ -102,7 +102,7 @@ TEST(ScanJobDirectory, FullMemoryEndsAtTheLastSectorsBlock255) {
     Put(flash, 0, 4, kStartHeader);
     Put(flash, 1, 250, kStartHeader);
     MemoryFlashReader reader(flash);
-    const JobScanResult r = ScanJobDirectory(reader, 2, kXBee);
+    const JobScanResult r = WalkJobDirectory(reader, 2, kXBee);
     ASSERT_EQ(r.jobLines.size(), 2u);
     EXPECT_EQ(r.jobLines[0], JobLineText(1, 251 + 250));
     EXPECT_EQ(r.jobLines[1], JobLineText(2, lastBlockBad ? 4 : 5));
@@ -111,63 +111,63 @@ TEST(ScanJobDirectory, FullMemoryEndsAtTheLastSectorsBlock255) {
   }
 }
 
-TEST(ScanJobDirectory, JobStartInTheLastBlockOfMemory) {
+TEST(WalkJobDirectory, JobStartInTheLastBlockOfMemory) {
   auto flash = test::BlankMemory(2);
   for (int s = 0; s < 2; ++s)
     for (int b = s == 0 ? 4 : 0; b <= 254; ++b) Put(flash, s, b, kContinuationHeader);
   Put(flash, 0, 4, kStartHeader);
   Put(flash, 1, 254, kStartHeader);
   MemoryFlashReader reader(flash);
-  const JobScanResult r = ScanJobDirectory(reader, 2, kXBee);
+  const JobScanResult r = WalkJobDirectory(reader, 2, kXBee);
   ASSERT_EQ(r.jobLines.size(), 2u);
   EXPECT_EQ(r.jobLines[1], "Job  2. 1023 Samples");
   EXPECT_EQ(r.table[1], (JobTableRow{1, 254}));
   EXPECT_EQ(r.table[2], (JobTableRow{1, 255}));
 }
 
-TEST(ScanJobDirectory, LoRaStartHeaderWithAStartTime) {
+TEST(WalkJobDirectory, LoRaStartHeaderWithAStartTime) {
   auto flash = test::BlankMemory(2);
   Put(flash, 0, 4, kStartHeader);
   Put(flash, 0, 5, {0x37, 0, 0, 0, 0x5F, 0x3A, 0x10, 0x00});
   MemoryFlashReader lora(flash);
-  EXPECT_EQ(ScanJobDirectory(lora, 2, kDeviceLoRa900).jobLines.size(), 2u);
+  EXPECT_EQ(WalkJobDirectory(lora, 2, kDeviceLoRa900).jobLines.size(), 2u);
   MemoryFlashReader other(flash);
-  const JobScanResult r = ScanJobDirectory(other, 2, kXBee);
+  const JobScanResult r = WalkJobDirectory(other, 2, kXBee);
   EXPECT_EQ(r.jobLines, std::vector<std::string>{"Job  1. 2046 Samples"});
 }
 
-TEST(ScanJobDirectory, UnansweredHeaderIsAFurtherBlockOrDroppedBeforeTheFirstJob) {
+TEST(WalkJobDirectory, UnansweredHeaderIsAFurtherBlockOrDroppedBeforeTheFirstJob) {
   auto flash = test::BlankMemory(2);
   Put(flash, 0, 4, kContinuationHeader);  // before the first job: dropped
   Put(flash, 0, 5, kStartHeader);
   Put(flash, 0, 6, kContinuationHeader);
   MemoryFlashReader reader(flash);
   reader.unansweredHeaders = {{0, 6}, {0, 7}};  // 7 is erased, but reads as zeros
-  const JobScanResult r = ScanJobDirectory(reader, 2, kXBee);
+  const JobScanResult r = WalkJobDirectory(reader, 2, kXBee);
   EXPECT_EQ(r.jobLines, std::vector<std::string>{"Job  1. 3069 Samples"});
   EXPECT_EQ(r.table[0], (JobTableRow{0, 5}));
   EXPECT_EQ(r.table[1], (JobTableRow{0, 8}));
   EXPECT_EQ(r.unansweredHeaders, 2);
 }
 
-TEST(ScanJobDirectory, FailedBitmapReadListsNothing) {
+TEST(WalkJobDirectory, FailedBitmapReadListsNothing) {
   auto flash = test::BlankMemory(2);
   for (int b = 4; b <= 254; ++b) Put(flash, 0, b, kContinuationHeader);
   Put(flash, 0, 4, kStartHeader);
   Put(flash, 0, 100, kStartHeader);
   MemoryFlashReader reader(flash);
   reader.failBitmapOfSector = {1};
-  const JobScanResult r = ScanJobDirectory(reader, 2, kXBee);
+  const JobScanResult r = WalkJobDirectory(reader, 2, kXBee);
   EXPECT_EQ(r.status, ScanStatus::BitmapReadFailed);
   EXPECT_EQ(r.failedSector, 1);
   EXPECT_TRUE(r.jobLines.empty());
   EXPECT_EQ(r.LastJobIndex(), -1);
 }
 
-TEST(ScanJobDirectory, NoSectorsReadsNothing) {
+TEST(WalkJobDirectory, NoSectorsReadsNothing) {
   auto flash = test::BlankMemory(2);
   MemoryFlashReader reader(flash);
-  const JobScanResult r = ScanJobDirectory(reader, 0, kXBee);
+  const JobScanResult r = WalkJobDirectory(reader, 0, kXBee);
   EXPECT_EQ(reader.lineReads, 0);
   EXPECT_EQ(r.LastJobIndex(), -1);
 }

@@ -363,13 +363,13 @@ Closing DownloadToFile(MemoryFlashReader& reader, const JobDownloadSetup& setup)
   header.pressureUnitText = "psi";
   header.temperatureUnitText = "DegC";
   Closing c;
-  c.outcome = DownloadJob(reader, setup, cal, job, nullptr, path, header, RecordUnits{}, {});
+  c.outcome = DownloadJobToFile(reader, setup, cal, job, nullptr, path, header, RecordUnits{}, {});
   c.file = ReadFile(path);
   std::remove(path.c_str());
   return c;
 }
 
-TEST(DownloadJob, FailedReadStillWritesTheSamplesThenReportsIt) {
+TEST(DownloadJobToFile, FailedReadStillWritesTheSamplesThenReportsIt) {
   JobMemory mem(6);
   MemoryFlashReader reader(mem.flash);
   reader.failingReads[{0, 8}] = 6;
@@ -382,7 +382,7 @@ TEST(DownloadJob, FailedReadStillWritesTheSamplesThenReportsIt) {
                                      "halted"});
 }
 
-TEST(DownloadJob, StopBeforeTheFirstBlockWritesTheHeaderOnlyWithoutMessage) {
+TEST(DownloadJobToFile, StopBeforeTheFirstBlockWritesTheHeaderOnlyWithoutMessage) {
   JobMemory mem(2);
   MemoryFlashReader reader(mem.flash);
   reader.stopAtProcessCall = 1;
@@ -392,7 +392,7 @@ TEST(DownloadJob, StopBeforeTheFirstBlockWritesTheHeaderOnlyWithoutMessage) {
   EXPECT_TRUE(c.outcome.messages.empty());
 }
 
-TEST(DownloadJob, CalibrationNotLoadedWritesTheHeaderAndReportsTheDownloadError) {
+TEST(DownloadJobToFile, CalibrationNotLoadedWritesTheHeaderAndReportsTheDownloadError) {
   JobMemory mem(2);
   MemoryFlashReader reader(mem.flash);
   JobDownloadSetup setup = mem.Setup();

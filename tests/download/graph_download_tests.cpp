@@ -233,7 +233,7 @@ TEST_F(GraphDownload, CablePulledMidDownloadKeepsWhatCame) {
 
 TEST_F(GraphDownload, FileThatCannotBeCreatedLeavesTheGraphInPsi) {
   TForm1& f = Start({GeneratedJob(3000)});
-  f.RadioGroupPressureUnits->SetItemIndex(1);
+  f.RadioGroupPressureUnits->setCurrentIndex(1);
   f.ApplyUnits();
   ASSERT_EQ(f.PressureUnitCode, 0);
   AnswerDownload(0, Path(QStringLiteral("missing/dir/job.rec")));

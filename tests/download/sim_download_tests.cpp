@@ -83,7 +83,7 @@ TEST_F(SimDownload, ListsAndDownloadsAGeneratedJobWithItsFaults) {
   second.outOfRange = {{200, -100, -100}};
   Lay(0x25, {Job(1500, 10), second});
 
-  const JobScanResult scan = ScanJobDirectory(*reader, 2, 0x25);
+  const JobScanResult scan = WalkJobDirectory(*reader, 2, 0x25);
   ASSERT_EQ(scan.status, ScanStatus::Complete);
   EXPECT_EQ(scan.jobLines,
             (std::vector<std::string>{"Job  1. 2046 Samples", "Job  2. 3069 Samples"}));
@@ -112,7 +112,7 @@ TEST_F(SimDownload, ListsAndDownloadsAGeneratedJobWithItsFaults) {
 
 TEST_F(SimDownload, CorruptReplyIsRetriedAndLostRepliesEndTheJob) {
   Lay(0x25, {Job(3000, 10)});
-  const JobScanResult scan = ScanJobDirectory(*reader, 2, 0x25);
+  const JobScanResult scan = WalkJobDirectory(*reader, 2, 0x25);
   PolynomialCalibration cal(calibrator);
   {
     sim::FaultSpec corrupt;
@@ -178,7 +178,7 @@ TEST_F(SimDownload, LoRaJobCarriesItsStartTime) {
   job.loraStartTime = true;
   job.startUnixSeconds = 1797322200;  // 15 December 2026 08:10:00
   Lay(kDeviceLoRa900, {job});
-  const JobScanResult scan = ScanJobDirectory(*reader, 2, kDeviceLoRa900);
+  const JobScanResult scan = WalkJobDirectory(*reader, 2, kDeviceLoRa900);
   ASSERT_EQ(scan.jobLines.size(), 1u);
   PolynomialCalibration cal(calibrator);
   DownloadedJob out;

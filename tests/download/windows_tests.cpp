@@ -151,7 +151,7 @@ TEST(WaitingWindow, LayoutAndMessage) {
   EXPECT_EQ(form.Label1->alignment(), Qt::AlignCenter);
   EXPECT_EQ(form.Label1->font().pixelSize(), 15);
 
-  form.ShowMessage(QStringLiteral("Retrieving jobs from the gauge, please wait..."));
+  form.showMessage(QStringLiteral("Retrieving jobs from the gauge, please wait..."));
   EXPECT_TRUE(form.isVisible());
   EXPECT_EQ(form.Label1->text(), QStringLiteral("Retrieving jobs from the gauge, please wait..."));
   // Sized to its text, growing to the right.
@@ -171,7 +171,7 @@ TEST(JobDialog, LayoutAsCreated) {
   EXPECT_EQ(dialog.OKBtn->geometry(), QRect(42, 237, 75, 24));
   EXPECT_EQ(dialog.CancelBtn->geometry(), QRect(153, 237, 75, 24));
   EXPECT_TRUE(dialog.rgJobVersion->isHidden());
-  EXPECT_EQ(dialog.rgJobVersion->ItemIndex(), 0);
+  EXPECT_EQ(dialog.rgJobVersion->currentIndex(), 0);
   EXPECT_EQ(dialog.Label1->text(), QStringLiteral("Select A Job To Download..."));
   EXPECT_EQ(dialog.Label3->text(), QStringLiteral("Tool Serial #:"));
   EXPECT_EQ(dialog.lblSerialNo->text(), QStringLiteral("..."));

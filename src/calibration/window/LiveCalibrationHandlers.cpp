@@ -25,7 +25,7 @@ bool ReadFilter(TForm1& form, int& filter) {
 }
 
 bool UsesFilter(uint32_t subId) {
-  return subId != kQuartzSensor;
+  return subId != kSensorQuartzPressure;
 }
 
 }  // namespace

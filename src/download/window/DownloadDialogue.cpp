@@ -1,12 +1,12 @@
 #include "download/window/DownloadDialogue.h"
 
 #include <QEvent>
-#include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 
+#include "app/FormBuilder.h"
 #include "app/RadioGroup.h"
 #include "download/JobDirectory.h"
 
@@ -21,16 +21,6 @@ constexpr int kSerialFontPixels = 13;
 constexpr int kTotalRightEdge = 265;
 constexpr int kTotalTop = 5;
 constexpr int kButtonTop = 237;  // moved up into the room of the hidden version group
-constexpr const char* kFontFamily = "Microsoft Sans Serif";
-constexpr const char* kListFontFamily = "Lucida Console";
-
-QLabel* PlacedLabel(QWidget* parent, const char* name, int left, int top, const QString& text) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(QString::fromLatin1(name));
-  label->move(left, top);
-  label->adjustSize();
-  return label;
-}
 
 QPushButton* PlacedButton(QWidget* parent, const char* name, int left, const QString& text) {
   auto* button = new QPushButton(text, parent);
@@ -45,9 +35,7 @@ TDownloadDlg::TDownloadDlg(QWidget* Owner) : QDialog(Owner) {
   setObjectName(QStringLiteral("DownloadDlg"));
   setWindowTitle(QStringLiteral("Data Download"));
   setFixedSize(kClientWidth, kClientHeight);
-  QFont font(QString::fromLatin1(kFontFamily));
-  font.setPixelSize(kFontPixels);
-  setFont(font);
+  setFont(ui::DialogFont(kFontPixels));
 
   OKBtn = PlacedButton(this, "OKBtn", 42, QStringLiteral("OK"));
   OKBtn->setDefault(true);
@@ -66,36 +54,27 @@ TDownloadDlg::TDownloadDlg(QWidget* Owner) : QDialog(Owner) {
   lstJobs->setGeometry(33, 43, 197, 144);
   lstJobs->setSelectionMode(QAbstractItemView::SingleSelection);
   // Fixed pitch, so the full stops of the job numbers line up.
-  QFont listFont(QString::fromLatin1(kListFontFamily));
-  listFont.setStyleHint(QFont::Monospace);
-  listFont.setFixedPitch(true);
-  listFont.setPixelSize(kFontPixels);
-  if (!QFontInfo(listFont).fixedPitch()) {
-    listFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    listFont.setPixelSize(kFontPixels);
-  }
-  lstJobs->setFont(listFont);
+  lstJobs->setFont(ui::FixedPitchFont(kFontPixels));
   lstJobs->viewport()->installEventFilter(this);
 
-  Label3 = PlacedLabel(this, "Label3", 54, 5, QStringLiteral("Tool Serial #:"));
+  Label3 = ui::PlacedLabel(this, "Label3", 54, 5, QStringLiteral("Tool Serial #:"));
   Label3->setFixedSize(63, 13);
   Label3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  lblSerialNo = PlacedLabel(this, "lblSerialNo", 121, 4, QStringLiteral("..."));
-  QFont serialFont = font;
+  lblSerialNo = ui::PlacedLabel(this, "lblSerialNo", 121, 4, QStringLiteral("..."));
+  QFont serialFont = ui::DialogFont(kSerialFontPixels);
   serialFont.setBold(true);
-  serialFont.setPixelSize(kSerialFontPixels);
   lblSerialNo->setFont(serialFont);
   lblSerialNo->adjustSize();
-  Label2 = PlacedLabel(this, "Label2", kTotalRightEdge, kTotalTop, QString());
+  Label2 = ui::PlacedLabel(this, "Label2", kTotalRightEdge, kTotalTop, QString());
   Label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  Label1 = PlacedLabel(this, "Label1", 29, 25, QStringLiteral("Select A Job To Download..."));
+  Label1 = ui::PlacedLabel(this, "Label1", 29, 25, QStringLiteral("Select A Job To Download..."));
 
   rgJobVersion = new RadioGroup(QStringLiteral("rgJobVersion"), QStringLiteral("Job Version"),
                                 {QStringLiteral("Standard"), QStringLiteral("Redundant 1"),
                                  QStringLiteral("Redundant 2"), QStringLiteral("Redundant 3")},
                                 2, this);
   rgJobVersion->setGeometry(7, 197, 255, 50);
-  rgJobVersion->SetItemIndex(0);
+  rgJobVersion->setCurrentIndex(0);
 
   connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
   connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
@@ -110,7 +89,7 @@ void TDownloadDlg::FormCreate() {
   CancelBtn->move(CancelBtn->x(), kButtonTop);
   OKBtn->move(OKBtn->x(), kButtonTop);
   rgJobVersion->hide();
-  rgJobVersion->SetItemIndex(0);
+  rgJobVersion->setCurrentIndex(0);
 }
 
 void TDownloadDlg::SetSerialNumber(const QString& S) {
@@ -126,7 +105,7 @@ void TDownloadDlg::AddJob(const QString& Line) {
 }
 
 int TDownloadDlg::GetSelection(int& Version) const {
-  Version = rgJobVersion->ItemIndex();
+  Version = rgJobVersion->currentIndex();
   const QList<QListWidgetItem*> selected = lstJobs->selectedItems();
   return selected.isEmpty() ? -1 : lstJobs->row(selected.front());
 }

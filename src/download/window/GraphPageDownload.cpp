@@ -33,14 +33,6 @@ constexpr const char* kSaveDialogFilter = "Data files (*.rec);;any files (*.*)";
 constexpr const char* kReplaceQuestionTitle = "Confirm Save As";
 constexpr int kMonths = 12;
 
-std::string Utf8(const QString& text) {
-  return text.toUtf8().toStdString();
-}
-
-QString FromUtf8(const std::string& text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 LocalDateTime Now() {
   const QDateTime now = QDateTime::currentDateTime();
   LocalDateTime t;
@@ -56,7 +48,7 @@ MonthNames LocaleMonthNames() {
   const QLocale locale;
   MonthNames names;
   for (int m = 1; m <= kMonths; ++m) {
-    names[static_cast<size_t>(m - 1)] = Utf8(locale.monthName(m, QLocale::ShortFormat));
+    names[static_cast<size_t>(m - 1)] = ToUtf8(locale.monthName(m, QLocale::ShortFormat));
   }
   return names;
 }
@@ -102,9 +94,9 @@ void TForm1::ScanJobDirectory(bool ShowDialog) {
   JobScanResult scan;
   {
     auto waiting = std::make_unique<TWaitingInformationForm>(this);
-    waiting->ShowMessage(QString::fromLatin1(kScanWaitingText));
+    waiting->showMessage(QString::fromLatin1(kScanWaitingText));
     LinkFlashReader reader(Link);
-    scan = downsight::ScanJobDirectory(reader, Identity.SectorCount, Identity.DeviceType);
+    scan = WalkJobDirectory(reader, Identity.SectorCount, Identity.DeviceType);
   }
   JobTable = scan.table;
   if (scan.status == ScanStatus::BitmapReadFailed) {
@@ -150,11 +142,11 @@ bool TForm1::DownloadJob(int32_t JobIndex) {
   }
 
   JobRecordHeader header;
-  header.serialNumber = Utf8(EditSN->text());
-  header.calibrationDate = Utf8(EditCalDate->text());
-  header.pressureUnitText = Utf8(RadioGroupPressureUnits->SelectedText());
-  header.temperatureUnitText = Utf8(RadioGroupTempUnits->SelectedText());
-  header.pressureRating = Utf8(EditPrRating->text());
+  header.serialNumber = ToUtf8(EditSN->text());
+  header.calibrationDate = ToUtf8(EditCalDate->text());
+  header.pressureUnitText = ToUtf8(RadioGroupPressureUnits->SelectedText());
+  header.temperatureUnitText = ToUtf8(RadioGroupTempUnits->SelectedText());
+  header.pressureRating = ToUtf8(EditPrRating->text());
   RecordUnits units;
   units.PressureUnitCode = PressureUnitCode;
   units.TemperatureIsCelsius = TemperatureIsCelsius;
@@ -180,8 +172,8 @@ bool TForm1::DownloadJob(int32_t JobIndex) {
   LinkFlashReader reader(Link);
   const PolynomialCalibration calibration(*Calibrator);
   const DownloadOutcome outcome =
-      downsight::DownloadJob(reader, setup, calibration, Downloaded, onBlock,
-                             FileName8(RecordFileName), header, units, hooks);
+      DownloadJobToFile(reader, setup, calibration, Downloaded, onBlock, FileName8(RecordFileName),
+                        header, units, hooks);
   progress.reset();
   if (setup.coefficientsLoaded) MoveJobSeriesIntoGraphs(Downloaded.series, SeriesPress, SeriesTemp);
 
@@ -207,7 +199,7 @@ void TForm1::ButtonDownloadClick() {
   ScanJobDirectory(true);
   if (SelectedJob < 0) return;
   const QString proposed = FromUtf8(
-      DefaultJobFileName(Utf8(EditSN->text()), SelectedJob + 1, Now(), LocaleMonthNames()));
+      DefaultJobFileName(ToUtf8(EditSN->text()), SelectedJob + 1, Now(), LocaleMonthNames()));
   const std::optional<ChosenName> chosen = AskRecordFileName(prompts(), proposed);
   if (!chosen) return;
   // The dialog asks about the name it returns; a name that gained its extension afterwards is
@@ -224,7 +216,7 @@ void TForm1::ButtonDownloadAllClick() {
   ScanJobDirectory(false);
   if (SelectedJob < 0) return;
   const QString proposed =
-      FromUtf8(DefaultAllJobsFileName(Utf8(EditSN->text()), Now(), LocaleMonthNames()));
+      FromUtf8(DefaultAllJobsFileName(ToUtf8(EditSN->text()), Now(), LocaleMonthNames()));
   const std::optional<ChosenName> chosen = AskRecordFileName(prompts(), proposed);
   if (!chosen) return;
   // Every job gets a file of its own; one question covers all that exist already.

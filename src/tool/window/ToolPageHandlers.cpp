@@ -19,16 +19,9 @@ namespace downsight {
 
 namespace {
 
-constexpr int kToolInfoSector = 0;
-constexpr int kToolInfoBlock = 3;
-constexpr int kToolInfoPage = 0;
-constexpr int kSettingsChunkA = 0;
-constexpr int kSettingsChunkB = 0;
 constexpr int kSafePowerLevel = 3;
 constexpr int kSensorTypeItemPressure = 0;
 constexpr int kSensorTypeItemPT = 3;
-constexpr uint32_t kSubIdPressure = 1;
-constexpr uint32_t kSubIdPressureTemperature = 4;
 
 constexpr const char* kPowerLevelQuestion =
     "A power level greater than 3 will drastically decrease battery longevity.  Are you sure you "
@@ -189,7 +182,8 @@ SettingsConversion ConvertSettingsControls(TForm1& f) {
 
 void WriteSettingsRecord(TForm1& f, const TToolSettings& settings) {
   f.ToolSettings = settings;
-  const std::array<uint8_t, 64> record = EncodeToolSettings(settings, f.Identity.DeviceType);
+  const std::array<uint8_t, kSettingsRecordSize> record =
+      EncodeToolSettings(settings, f.Identity.DeviceType);
   std::copy(record.begin(), record.end(), f.Link.PageData.begin());
   f.Link.WriteEepromChunk(kSettingsChunkA, kSettingsChunkB);
 }
@@ -206,7 +200,7 @@ bool ConfirmPowerLevel(TForm1& f) {
 
 void TForm1::ReadToolInformation() {
   ClearReadControls(*this);
-  const ToolReadResult read = downsight::ReadToolInformation(Link, Identity, ToolSettings);
+  const ToolReadResult read = ReadToolRecords(Link, Identity, ToolSettings);
   IdentityAnswered = read.identityAnswered;
   SettingsRecordKnown = read.settingsDecoded;
   ConfigureRadioControls(Identity.DeviceType == kDeviceZigBee24,
@@ -237,16 +231,13 @@ bool TForm1::WriteToolInformation() {
     if (kTrimmedTextPutBack[i]) edits[i]->setText(FromTool8(TrimText(texts[i])));
   }
   Link.EraseFlashBlock(kToolInfoSector, kToolInfoBlock);
-  std::copy(page.begin(), page.end(), Link.PageData.begin());
-  Link.WriteFlashPage(kToolInfoSector, kToolInfoBlock, kToolInfoPage);
+  Link.WriteFlashPage(kToolInfoSector, kToolInfoBlock, kToolInfoPage, page);
   WriteToolSettings();
 
   MemoUserComments->selectAll();
   const auto comments = CommentPages(CommentsForStorage(ToTool8(MemoUserComments->toPlainText())));
-  for (const auto& [pageNumber, bytes] : comments) {
-    std::copy(bytes.begin(), bytes.end(), Link.PageData.begin());
-    Link.WriteFlashPage(kToolInfoSector, kToolInfoBlock, pageNumber);
-  }
+  for (const auto& [pageNumber, bytes] : comments)
+    Link.WriteFlashPage(kToolInfoSector, kToolInfoBlock, pageNumber, bytes);
   return true;
 }
 
@@ -282,7 +273,7 @@ void TForm1::ButtonSaveCalInfo2Click() {
   SpinEditXBEEPowerLevel->setValue(SpinEditXBEEPowerLevel2->value());
   ComboBoxLoraPowerLevel->setCurrentIndex(ComboBoxLoraPowerLevel2->currentIndex());
   ComboBoxLoraMode->setCurrentIndex(ComboBoxLoraMode2->currentIndex());
-  if (Identity.SubID == kSubIdPressure || Identity.SubID == kSubIdPressureTemperature) {
+  if (Identity.SubID == kSensorPressure || Identity.SubID == kSensorPressureTemperature) {
     ComboBoxSensorType->setCurrentIndex(
         CheckBoxSensorTypePT->isChecked() ? kSensorTypeItemPT : kSensorTypeItemPressure);
   }

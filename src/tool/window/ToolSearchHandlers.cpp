@@ -57,7 +57,7 @@ bool TForm1::FindToolPort() {
     port->Close();
   }
   Link.PortNumber = 0;
-  const std::string message = PortNotFoundMessage(RadioGroupLanguage->ItemIndex());
+  const std::string message = PortNotFoundMessage(RadioGroupLanguage->currentIndex());
   if (!message.empty()) {
     NormalCursorScope cursor;
     prompts().Message(MessageKind::Plain, QString(), FromTool8(message));

@@ -1,7 +1,5 @@
 // The Utilities page: memory views, the service download, format and reset, and the log.
 #include <QCheckBox>
-#include <QFont>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -81,11 +79,7 @@ void TForm1::BuildPageUtilities(QWidget* page) {
 
   // The log: plain text in a fixed-pitch font; long hex runs wrap anywhere.
   RichEdit1 = ui::Memo(content, "RichEdit1", QStringLiteral("Utilities log"));
-  QFont logFont(QStringLiteral("Lucida Console"));
-  logFont.setStyleHint(QFont::Monospace);
-  logFont.setFixedPitch(true);
-  logFont.setPixelSize(kLogFontPixels);
-  RichEdit1->setFont(logFont);
+  RichEdit1->setFont(ui::FixedPitchFont(kLogFontPixels));
   RichEdit1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   RichEdit1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -93,10 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint32_t deviceType = (choice & 0x80) ? kDeviceLoRa900 : (choice & 0x40) ? 0x25 : 0x24;
   const uint32_t subId = choice % 7;
   const double pScale = (in.Byte() + 1) * 1e-5, tScale = (in.Byte() + 1) * 1e-6;
-  Bytes block = AsBlock(in.Rest(), in.Remaining(), kJobBlockSize);
+  Bytes block = AsBlock(in.Rest(), in.Remaining(), kBlockSize);
   // Short inputs reach the last line, which the filter treats apart, through this copy.
-  if ((choice & 0x20) != 0 && in.Remaining() >= 64 && in.Remaining() < kJobBlockSize - 64)
-    std::memcpy(&block[kJobBlockSize - 64], in.Rest() + in.Remaining() - 64, 64);
+  if ((choice & 0x20) != 0 && in.Remaining() >= 64 && in.Remaining() < kBlockSize - 64)
+    std::memcpy(&block[kBlockSize - 64], in.Rest() + in.Remaining() - 64, 64);
   const LinearCalibration calibration(pScale, tScale);
 
   // The header.

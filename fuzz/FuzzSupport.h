@@ -1,11 +1,11 @@
 #pragma once
 // What the fuzz targets share: a check that stops the run with a message, a reader over the fuzz
 // input, and an in-memory serial port with an event pump that never waits.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,12 +14,12 @@
 #include "link/SerialPort.h"
 
 // A property that does not hold is a finding like a crash: libFuzzer keeps the input.
-#define FUZZ_CHECK(condition)                                                             \
-  do {                                                                                    \
-    if (!(condition)) {                                                                   \
+#define FUZZ_CHECK(condition)                                                               \
+  do {                                                                                      \
+    if (!(condition)) {                                                                     \
       std::fprintf(stderr, "%s:%d: property failed: %s\n", __FILE__, __LINE__, #condition); \
-      std::abort();                                                                       \
-    }                                                                                     \
+      std::abort();                                                                         \
+    }                                                                                       \
   } while (0)
 
 namespace downsight::fuzz {
@@ -118,7 +118,9 @@ inline Bytes ReplyFrame(uint8_t code, const Bytes& data) {
   f.push_back(x);
   return f;
 }
-inline Bytes AckFrame() { return {0x37, 0xA1, 0x00, 0x01, 0x97}; }
+inline Bytes AckFrame() {
+  return {0x37, 0xA1, 0x00, 0x01, 0x97};
+}
 // The answer to a block read: 0x37, four bytes, the 8192 block bytes, checksum.
 inline Bytes BlockReplyFrame(const Bytes& block8192) {
   Bytes f = {0x37, 0x00, 0x00, 0x00, 0x00};

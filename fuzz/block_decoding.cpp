@@ -27,9 +27,15 @@ class LinearCalibration : public Calibration {
   double p_, t_;
 };
 
-uint32_t Time(const Bytes& b, int r) { return b[8 * r] * 256u + b[8 * r + 1]; }
-uint32_t Count(const Bytes& b, int at) { return (b[at] << 16) | (b[at + 1] << 8) | b[at + 2]; }
-double StepOf(double a, double b) { return b > a ? b - a : b - a + 65536; }
+uint32_t Time(const Bytes& b, int r) {
+  return b[8 * r] * 256u + b[8 * r + 1];
+}
+uint32_t Count(const Bytes& b, int at) {
+  return (b[at] << 16) | (b[at + 1] << 8) | b[at + 2];
+}
+double StepOf(double a, double b) {
+  return b > a ? b - a : b - a + 65536;
+}
 
 // The documented steps of the decoding of one block, on a copy of the block.
 struct ModelState {
@@ -126,7 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Every record written back big-endian gives the block's bytes.
   for (int r = 1; r <= 1023; ++r) {
     const SampleRecord s = ReadSampleRecord(block.data(), r);
-    const uint8_t back[8] = {static_cast<uint8_t>(s.Time >> 8), static_cast<uint8_t>(s.Time),
+    const uint8_t back[8] = {static_cast<uint8_t>(s.Time >> 8),
+                             static_cast<uint8_t>(s.Time),
                              static_cast<uint8_t>(s.PressureCounts >> 16),
                              static_cast<uint8_t>(s.PressureCounts >> 8),
                              static_cast<uint8_t>(s.PressureCounts),

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "CalibrationChecks.h"
 #include "FuzzSupport.h"
 #include "calibration/CalibrationData.h"
 #include "calibration/CoefficientBlock.h"
@@ -40,22 +41,6 @@ void CheckSplit(const std::string& line) {
 int ErrorLine(const std::string& error) {
   const size_t at = error.rfind("(line ");
   return at == std::string::npos ? 0 : std::atoi(error.c_str() + at + 6);
-}
-
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-
-// The ten bytes of each extended value; the padding behind them carries nothing.
-bool SameCoefficients(const TCFF& a, const TCFF& b) {
-  for (int k = 0; k < kMaxCoefficients; ++k)
-    if (std::memcmp(&a.Coefficients[k], &b.Coefficients[k], 10) != 0) return false;
-  return true;
-}
-
-bool SameSet(const TCFF& a, const TCFF& b) {
-  return a.DegreeA == b.DegreeA && a.DegreeB == b.DegreeB && a.FlagA == b.FlagA &&
-         a.FlagB == b.FlagB && SameBits(a.ScaleA, b.ScaleA) && SameBits(a.ScaleB, b.ScaleB) &&
-         a.OffsetA == b.OffsetA && a.OffsetB == b.OffsetB && SameBits(a.Gain, b.Gain) &&
-         SameBits(a.OutputOffset, b.OutputOffset) && SameCoefficients(a, b);
 }
 
 }  // namespace
@@ -94,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         maxP = std::max(maxP, p.pressure);
         maxT = std::max(maxT, p.temperature);
       }
-      FUZZ_CHECK(SameBits(summary.MaxCalPressure, maxP) && SameBits(summary.MaxCalTemperature, maxT));
+      FUZZ_CHECK(SameBits(summary.MaxCalPressure, maxP) &&
+                 SameBits(summary.MaxCalTemperature, maxT));
     } else {
       FUZZ_CHECK(summary.badLine == 0);
     }
@@ -105,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (read && separator == '.') {
     // The points written back with every digit they need read back bit for bit.
-    std::string written = "Calibration Date,1/1/2026\r\nSerial Number,1\r\nSensor,P+T\r\nheader\r\n";
+    std::string written =
+        "Calibration Date,1/1/2026\r\nSerial Number,1\r\nSensor,P+T\r\nheader\r\n";
     char field[40];
     for (const CalibrationPoint& p : points) {
       const double v[4] = {p.pressure, p.temperature, p.countA, p.countB};

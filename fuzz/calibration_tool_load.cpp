@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "CalibrationChecks.h"
 #include "FuzzSupport.h"
 #include "calibration/CalibrationData.h"
 #include "calibration/CoefficientBlock.h"
@@ -19,16 +20,6 @@ using namespace downsight;
 using namespace downsight::fuzz;
 
 namespace {
-
-bool SameSet(const TCFF& a, const TCFF& b) {
-  for (int k = 0; k < kMaxCoefficients; ++k)
-    if (std::memcmp(&a.Coefficients[k], &b.Coefficients[k], 10) != 0) return false;
-  return a.DegreeA == b.DegreeA && a.DegreeB == b.DegreeB && a.OffsetA == b.OffsetA &&
-         a.OffsetB == b.OffsetB && a.FlagA == b.FlagA && a.FlagB == b.FlagB &&
-         std::memcmp(&a.ScaleA, &b.ScaleA, 8) == 0 && std::memcmp(&a.ScaleB, &b.ScaleB, 8) == 0 &&
-         std::memcmp(&a.Gain, &b.Gain, 8) == 0 &&
-         std::memcmp(&a.OutputOffset, &b.OutputOffset, 8) == 0;
-}
 
 std::string ReadWhole(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -78,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t firstEnd = text.find_first_of("\r\n");
     const std::string first = text.substr(0, firstEnd);
     const size_t comma = first.find(',');
-    FUZZ_CHECK(load.summary.CalDate == (comma == std::string::npos ? first : first.substr(comma + 1)));
+    FUZZ_CHECK(load.summary.CalDate ==
+               (comma == std::string::npos ? first : first.substr(comma + 1)));
 
     TPolynomialCalibrator reference;
     std::vector<CalibrationPoint> points;

@@ -30,7 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string comments = DecodeComments(words.data());
   size_t n = 0;
   while (n < static_cast<size_t>(kCommentMaxBytes) && block[kCommentOffset + n] != 0xFF) ++n;
-  FUZZ_CHECK(comments == std::string(block.begin() + kCommentOffset, block.begin() + kCommentOffset + n));
+  FUZZ_CHECK(comments ==
+             std::string(block.begin() + kCommentOffset, block.begin() + kCommentOffset + n));
 
   // The save of what was read: page 0 from the fields, the comment pages over an erased block.
   std::array<uint8_t, 512> page;
@@ -39,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool allFit = true;
   for (int f = 0; f < kInfoFieldCount; ++f) {
     stored[f] = TrimText(fields[f]);
-    allFit = allFit && !stored[f].empty() && stored[f].size() <= static_cast<size_t>(kInfoFieldSize);
+    allFit =
+        allFit && !stored[f].empty() && stored[f].size() <= static_cast<size_t>(kInfoFieldSize);
   }
   FUZZ_CHECK(built.ok == allFit);
   if (built.ok) {

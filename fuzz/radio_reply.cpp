@@ -14,7 +14,9 @@ using namespace downsight::fuzz;
 
 namespace {
 
-std::string Dec(uint32_t v) { return std::to_string(v); }
+std::string Dec(uint32_t v) {
+  return std::to_string(v);
+}
 std::string HexN(uint64_t v, int n) {
   static const char* const kDigits = "0123456789ABCDEF";
   std::string s(static_cast<size_t>(n), '0');

@@ -36,7 +36,9 @@ struct Rig {
     port.Queue(data, n);
     link.Comm1RxChar(count);
   }
-  void Feed(const Bytes& bytes) { Event(bytes.data(), bytes.size(), static_cast<int32_t>(bytes.size())); }
+  void Feed(const Bytes& bytes) {
+    Event(bytes.data(), bytes.size(), static_cast<int32_t>(bytes.size()));
+  }
 };
 
 // The assembly as the handler's steps describe it, on a state of its own; bytes beyond the buffer
@@ -123,7 +125,8 @@ void CheckRecognised(Rig& rig, bool bulk, const Bytes& payload) {
     FUZZ_CHECK(std::equal(frame.begin(), frame.end(), rig.link.ReceiveBuffer.begin()));
     return;
   }
-  const Bytes reply = ReplyFrame(0x10, Bytes(payload.begin(), payload.begin() + std::min<size_t>(payload.size(), 200)));
+  const Bytes reply = ReplyFrame(
+      0x10, Bytes(payload.begin(), payload.begin() + std::min<size_t>(payload.size(), 200)));
   rig.Feed(AckFrame());
   FUZZ_CHECK(rig.link.AckReceived == 1);
   rig.Feed(reply);

@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(error == parsed.Errors.size());
   FUZZ_CHECK(parsed.Values.FullView == (lines[3] == kFullViewSettingsLine));
 
-  const std::string written = FormatSettingsFile(values[0], values[1], values[2], parsed.Values.FullView);
+  const std::string written =
+      FormatSettingsFile(values[0], values[1], values[2], parsed.Values.FullView);
   const ParsedSettings again = ParseSettingsFile(written);
   FUZZ_CHECK(again.Errors.empty());
   FUZZ_CHECK(again.Values.LanguageIndex == values[0] && again.Values.PressureIndex == values[1] &&

@@ -30,7 +30,9 @@ TToolSettings Sentinel() {
   return s;
 }
 
-bool SameFloat(float a, float b) { return std::memcmp(&a, &b, 4) == 0; }
+bool SameFloat(float a, float b) {
+  return std::memcmp(&a, &b, 4) == 0;
+}
 
 uint32_t Le(const Bytes& r, int at, int n) {
   uint32_t v = 0;
@@ -72,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                s.NetworkId == Le(record, 27, 2) && s.PanId == Le(record, 29, 2) &&
                s.CoordinatorAddress == Le(record, 31, 2) && s.RadioChannel == record[33]);
     FUZZ_CHECK(s.PreambleId == sentinel.PreambleId && s.XBeeNetworkId == sentinel.XBeeNetworkId &&
-               s.PowerLevel == sentinel.PowerLevel && s.DefaultDuration == sentinel.DefaultDuration &&
+               s.PowerLevel == sentinel.PowerLevel &&
+               s.DefaultDuration == sentinel.DefaultDuration &&
                s.DefaultSampleRate == sentinel.DefaultSampleRate);
   }
 

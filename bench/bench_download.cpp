@@ -19,8 +19,8 @@
 #include <memory>
 
 #include "../tests/e2e/ToolSimProcess.h"
+#include "ScriptedPrompts.h"
 #include "app/MainForm.h"
-#include "app/ScriptedPrompts.h"
 #include "download/window/DownloadDialogue.h"
 #include "link/LinkConstants.h"
 #include "link/QtLinkEnvironment.h"

@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "ScriptedPrompts.h"
 #include "app/MainForm.h"
-#include "app/ScriptedPrompts.h"
 #include "download/window/JobGraph.h"
 #include "link/QtLinkEnvironment.h"
 #include "link/QtSerialTransport.h"

@@ -22,6 +22,7 @@ constexpr KindName kKindNames[] = {
     {FaultKind::Delay, "delay"},
     {FaultKind::DataBeforeAck, "databeforeack"},
     {FaultKind::Disconnect, "disconnect"},
+    {FaultKind::ShortReply, "short"},
 };
 
 bool ParseNumber(const std::string& text, long min, long max, long* value) {

@@ -4,14 +4,15 @@
 // for several occurrences in a row.
 //
 // Text form, as the program's --fault option takes it: comma-separated key=value pairs
-//   kind=<noreply|corrupt|reject|split|noise|delay|databeforeack|disconnect>
+//   kind=<noreply|corrupt|reject|split|noise|delay|databeforeack|disconnect|short>
 //   code=<command code, decimal or 0x..>     (required)
 //   nth=<occurrence, from 1>                 (default 1)
 //   times=<occurrences struck from nth on>   (default 1; 0 = every one from nth on)
 //   sector=<s>,block=<b>                     (only frames addressed to that block)
 //   param=<n>                                (delay: milliseconds, default 6000; noise: bytes,
 //                                             default 3; corrupt: byte index in the last frame
-//                                             of the reply, default its middle)
+//                                             of the reply, default its middle; short: data
+//                                             bytes kept, default 1)
 // for example "kind=delay,code=0x40,nth=2,param=6000".
 #include <cstdint>
 #include <optional>
@@ -29,6 +30,7 @@ enum class FaultKind {
   Delay,          // the reply leaves `param` milliseconds late
   DataBeforeAck,  // the data reply goes out ahead of its acknowledgement
   Disconnect,     // the tool drops off the line: no reply now or later
+  ShortReply,     // the data reply keeps only its first `param` data bytes (a good frame)
 };
 
 struct FaultSpec {

@@ -26,6 +26,8 @@ class VirtualLinkEnvironment : public downsight::LinkEnvironment {
   explicit VirtualLinkEnvironment(uint32_t startTick = 0) : startTick_(startTick) {}
 
   uint32_t TickCount() override { return static_cast<uint32_t>(startTick_ + nowMs_); }
+  // Sets the tick count from now on (the virtual time itself goes on unchanged).
+  void SetTickCount(uint32_t tick) { startTick_ = tick - static_cast<uint32_t>(nowMs_); }
   // Delivers what is due; when nothing is and maxWaitMs > 0, advances to the next delivery
   // (rounded up to a whole millisecond) or by maxWaitMs, whichever is first, and delivers.
   // A call made while a delivery is running (from inside a received handler) does nothing.

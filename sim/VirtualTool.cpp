@@ -35,6 +35,9 @@ constexpr int kDefaultNoiseBytes = 3;
 constexpr int kDefaultDelayMs = 6000;
 constexpr int kMaxNoiseBytes = 4096;
 constexpr uint64_t kUsPerMs = 1000;
+// A data reply: start byte, code, one byte, count, the data, the checksum.
+constexpr size_t kReplyDataStart = 4;
+constexpr size_t kReplyFrameOverhead = 5;
 constexpr uint64_t kUsPerSecond = 1000000;
 
 // Junk on the line never contains the start byte, so it is dropped before the reply's frames.
@@ -211,6 +214,16 @@ void VirtualTool::Emit(std::vector<Bytes> frames, const std::optional<FaultSpec>
       case FaultKind::SplitReply:
         out.splitEvents = true;
         break;
+      case FaultKind::ShortReply: {
+        // A well-formed data reply with fewer data bytes than the command's layout.
+        Bytes& last = frames.back();
+        if (last.size() > kReplyFrameOverhead && !IsAck(last)) {
+          const size_t data = last.size() - kReplyFrameOverhead;
+          const size_t kept = std::min(data, static_cast<size_t>(fault->param.value_or(1)));
+          last = DataReplyFrame(last[1], last.data() + kReplyDataStart, kept);
+        }
+        break;
+      }
       default:
         break;
     }

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
-#include <QFontInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -36,14 +35,14 @@ QFont DialogFont(int pixels) {
 }
 
 QFont FixedPitchFont(int pixels) {
-  QFont font(QString::fromLatin1(kFixedPitchFontFamily));
+  QFont font;
+  // Families are tried in order; the style hint picks a fixed-pitch face when none is there.
+  font.setFamilies({QString::fromLatin1(kFixedPitchFontFamily),
+                    QFontDatabase::systemFont(QFontDatabase::FixedFont).family(),
+                    QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
   font.setStyleHint(QFont::Monospace);
   font.setFixedPitch(true);
   font.setPixelSize(pixels);
-  if (!QFontInfo(font).fixedPitch()) {
-    font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(pixels);
-  }
   return font;
 }
 

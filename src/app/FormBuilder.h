@@ -42,8 +42,8 @@ QLabel* PlacedLabel(QWidget* parent, const char* name, int left, int top, const 
 
 // The small windows' font ("Microsoft Sans Serif") at a size in pixels.
 QFont DialogFont(int pixels);
-// A fixed-pitch font ("Lucida Console", else the system's fixed font) at a size in pixels, for
-// texts whose columns must line up.
+// The font of the fixed-pitch texts (logs, the job list), whose columns must line up: the
+// layout's "Lucida Console" where the machine has it, else the machine's monospace family.
 QFont FixedPitchFont(int pixels);
 
 // Gives a tab sheet a scrolling area and returns the widget that takes the page's controls, so a

@@ -1,5 +1,6 @@
 #include "app/MainForm.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
@@ -8,12 +9,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "app/PageTabsAccessible.h"
 #include "app/RadioGroup.h"
 #include "app/Splash.h"
 
@@ -28,29 +31,19 @@ constexpr uint32_t kSplashMinimumMs = 2000;
 // The pause of the close after the port is shut.
 constexpr uint32_t kClosePauseMs = 200;
 
-// Closes and releases the splash on every path out of the start-up.
-class SplashScope {
- public:
-  explicit SplashScope(TKRVSplash* splash) : splash_(splash) {}
-  ~SplashScope() {
-    splash_->close();
-    splash_->deleteLater();
-  }
-  SplashScope(const SplashScope&) = delete;
-  SplashScope& operator=(const SplashScope&) = delete;
-
- private:
-  TKRVSplash* splash_;
-};
-
 }  // namespace
 
 TForm1::TForm1(const FormContext& context, QWidget* parent)
     : QWidget(parent),
       Link(context.environment),
       Arguments(context.arguments),
-      prompts_(context.prompts),
+      ownPrompts_(context.prompts),
+      prompts_(ownPrompts_),
       environment_(context.environment) {
+  // Every message belongs to the main window, and none is shown while the always-on-top
+  // splash could hide it or block the start-up.
+  prompts_.SetParent(this);
+  ownPrompts_.BeforeShow = [this] { CloseSplash(); };
   setObjectName(QStringLiteral("Form1"));
   resize(kFormWidth, kFullHeight);
   Link.SetComm1(context.port);
@@ -81,6 +74,7 @@ void TForm1::BuildPages() {
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
   PageControl1->setTabPosition(QTabWidget::South);
+  ExposeVisibleTabsOnly(PageControl1->tabBar());
   layout->addWidget(PageControl1);
 
   struct PageSpec {
@@ -175,6 +169,9 @@ void TForm1::ConnectHandlers() {
   ConnectToolHandlers();
   ConnectCalibrationHandlers();
   ConnectDownloadHandlers();
+  ConnectMaintenanceHandlers();
+  ConnectProgramHandlers();
+  ConnectMemoryViewHandlers();
   for (QWidget* watched :
        {static_cast<QWidget*>(EditWorkingDir), static_cast<QWidget*>(EditDefaultSampleRate2),
         static_cast<QWidget*>(EditDefaultDuration2), static_cast<QWidget*>(EditBatteryTotal2)}) {
@@ -184,10 +181,11 @@ void TForm1::ConnectHandlers() {
 
 void TForm1::FormCreate() {
   {
-    auto* splash = new TKRVSplash(this);
-    splash->show();
+    splash_ = new TKRVSplash(this);
+    splash_->show();
     const uint32_t start = environment_.TickCount();
-    SplashScope splashScope(splash);
+    // Closed and released on every path out of the start-up.
+    const auto splashScope = qScopeGuard([this] { CloseSplash(); });
     Guarded([&] {
       Calibrator = std::make_unique<TPolynomialCalibrator>();
       WorkingDirectory = QDir::currentPath();
@@ -210,6 +208,13 @@ void TForm1::FormCreate() {
     });
   }
   SetControlsEnabled(true);
+}
+
+void TForm1::CloseSplash() {
+  if (splash_ == nullptr) return;
+  splash_->close();
+  splash_->deleteLater();
+  splash_ = nullptr;
 }
 
 void TForm1::WaitUntilSplashTime(uint32_t start) {
@@ -252,6 +257,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     FormKeyDown(key->key(), key->modifiers(), key->isAutoRepeat());
   } else if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
     if (watched == EditWorkingDir) {
+      // Focus taken or given back by a modal window of this application (a message box over
+      // the edit) is not the user entering or leaving the edit.
+      if (QApplication::activeModalWidget() != nullptr) return QWidget::eventFilter(watched, event);
       Guarded([this] { EditWorkingDirExit(); });
     } else if (type == QEvent::FocusOut && watched == EditDefaultSampleRate2) {
       EditDefaultSampleRate2Exit();

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/FormPrompts.h"
 #include "app/Prompts.h"
 #include "calibration/CalibrationData.h"
 #include "calibration/LiveCalibration.h"
@@ -154,8 +156,6 @@ class TForm1 : public QWidget {
   uint8_t PressureUnitCode = 1;
   uint8_t TemperatureIsCelsius = 1;
   QStringList Arguments;
-  // How many port searches ran.
-  int PortSearchCount = 0;
 
   // Calibration: the tool's calibration data and the live readings.
   bool LoadCoefficientsFromTool();
@@ -166,9 +166,8 @@ class TForm1 : public QWidget {
   void ButtonCalibrateStopClick();
   void ReadCalibrationSample(bool First);
   void ConnectCalibrationHandlers();
-  // The message beep of a page written or a reading taken; counted for the tests.
+  // The message beep of a page written or a reading taken.
   void CalibrationBeep();
-  int CalibrationBeeps = 0;
   // Kept by the last load of the tool's calibration data (8-bit text, psi, degrees Celsius).
   std::string CalDate;
   double MaxCalPressure = 0;
@@ -176,6 +175,32 @@ class TForm1 : public QWidget {
   CountHistory PressureCountHistory;
   CountHistory TemperatureCountHistory;
   CalibrationLoadResult LastCalibrationLoad = CalibrationLoadResult::Loaded;
+
+  // Sampling program.
+  void ButtonProgramToolClick();
+  void ButtonGetProgramClick();
+  void ReadProgramFromTool();
+  void ButtonPrintProgramClick();
+  void ConnectProgramHandlers();
+
+  // Memory views of the Utilities page.
+  void ButtonReadBlockClick();
+  void ButtonReadPageClick();
+  void ButtonReadLineClick();
+  void ButtonReadEEClick();
+  void ButtonBadBlockTableClick();
+  void ShowBlockHex();
+  void ShowPageHex();
+  void ShowLineHex();
+  void ConnectMemoryViewHandlers();
+
+  // Maintenance: erase of the job data, format and reset.
+  // True when the user confirmed and every sector's job data were erased.
+  bool EraseDataFiles();
+  void ButtonEraseClick();
+  void ButtonFormatToolClick();
+  void ButtonResetToolClick();
+  void ConnectMaintenanceHandlers();
 
   // Job download: the job directory, the Graph page's downloads and the job on the graph.
   void ScanJobDirectory(bool ShowDialog);
@@ -443,12 +468,27 @@ class TForm1 : public QWidget {
   void BuildControlTable();
   void ConnectHandlers();
   void PlaceRadioModuleControls();
+  // The address of the memory views from the four spin edits; nothing after a conversion error
+  // or for a sector the identified tool does not have.
+  struct MemoryViewAddress {
+    int sector = 0;
+    int block = 0;
+    int page = 0;
+    int line = 0;
+  };
+  std::optional<MemoryViewAddress> MemoryViewAddressFromSpinEdits();
+  // Types ReadData entries 0 .. count - 1 as hex at RichEdit1's insertion point.
+  void TypeHex(int count);
   void NumberProgramRows();
   void SelectGridCorner();
   void ReadSettingsFile();
   void WaitUntilSplashTime(uint32_t start);
   void ReportHandlerError(const char* what);
 
+  // Closes and releases the splash, if it is still up.
+  void CloseSplash();
+
+  FormPrompts ownPrompts_;
   Prompts& prompts_;
   LinkEnvironment& environment_;
   std::vector<ControlRule> controlTable_;
@@ -459,6 +499,9 @@ class TForm1 : public QWidget {
   TKRVSplash* splash_ = nullptr;
   // The argument of the last SetControlsEnabled: false while an operation runs.
   bool controlsEnabled_ = false;
+  // True while "Path does not exist." is up: the focus the box takes and gives back is not
+  // the user leaving the edit.
+  bool refusingWorkingDir_ = false;
 };
 
 }  // namespace downsight

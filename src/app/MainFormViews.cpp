@@ -6,10 +6,12 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTabWidget>
 
 #include "app/MainForm.h"
+#include "app/PageTabsAccessible.h"
 #include "app/RadioGroup.h"
 #include "app/SettingsFile.h"
 #include "tool/ToolRecords.h"
@@ -132,6 +134,7 @@ void TForm1::SetViewMode(uint8_t Mode) {
   PageControl1->setTabVisible(kPageCalibrate, full);
   PageControl1->setTabVisible(kPageToolTrim, restricted);
   PageControl1->setTabVisible(kPageTool, full);
+  NotifyTabsChanged(PageControl1->tabBar());
 
   for (QPushButton* button : {ButtonReadToolInfo, ButtonSaveCalInfo, ButtonReadCalInfo,
                               ButtonBatteryRead, ButtonBatterySave}) {
@@ -174,6 +177,7 @@ void TForm1::FormKeyDown(int Key, Qt::KeyboardModifiers Shift, bool autoRepeat) 
 }
 
 void TForm1::EditWorkingDirExit() {
+  if (refusingWorkingDir_) return;
   const QString text = EditWorkingDir->text();
   if (!text.isEmpty() && QFileInfo(text).isDir()) {
     WorkingDirectory = text;
@@ -181,7 +185,11 @@ void TForm1::EditWorkingDirExit() {
   }
   // The accepted directory itself may have gone since; there is nothing better to put back.
   if (text == WorkingDirectory) return;
-  prompts_.Information(QStringLiteral("Path does not exist."));
+  {
+    refusingWorkingDir_ = true;
+    const auto done = qScopeGuard([this] { refusingWorkingDir_ = false; });
+    prompts_.Information(QStringLiteral("Path does not exist."));
+  }
   // The accepted directory goes back without another check.
   const QSignalBlocker blocker(EditWorkingDir);
   EditWorkingDir->setText(WorkingDirectory);

@@ -9,6 +9,7 @@
 
 class QDialog;
 class QPaintDevice;
+class QWidget;
 
 namespace downsight {
 
@@ -22,6 +23,9 @@ enum class MessageKind {
 class Prompts {
  public:
   virtual ~Prompts() = default;
+
+  // The window the prompts belong to: they are shown over it, centred on it.
+  virtual void SetParent(QWidget* parent) = 0;
 
   virtual void Message(MessageKind kind, const QString& title, const QString& text) = 0;
   // Buttons Yes and No; true on Yes.
@@ -46,6 +50,9 @@ class Prompts {
   // printer is set up or the printing failed.
   virtual bool PrintPage(QPageLayout::Orientation orientation, const PagePainter& paint,
                          QString& error) = 0;
+
+  // The message beep.
+  virtual void Beep() = 0;
 
   // The standard titles of the three kinds.
   void Information(const QString& text) {

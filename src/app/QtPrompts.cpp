@@ -77,6 +77,10 @@ int QtPrompts::RunModal(QDialog& dialog) {
   return dialog.exec();
 }
 
+void QtPrompts::Beep() {
+  QApplication::beep();
+}
+
 bool QtPrompts::PrintPage(QPageLayout::Orientation orientation, const PagePainter& paint,
                           QString& error) {
   const QPrinterInfo info = QPrinterInfo::defaultPrinter();

@@ -9,8 +9,7 @@ namespace downsight {
 
 class QtPrompts : public Prompts {
  public:
-  // The dialogs are centred on this window once it is set.
-  void SetParent(QWidget* parent) { parent_ = parent; }
+  void SetParent(QWidget* parent) override { parent_ = parent; }
 
   void Message(MessageKind kind, const QString& title, const QString& text) override;
   bool Question(MessageKind kind, const QString& title, const QString& text) override;
@@ -23,6 +22,7 @@ class QtPrompts : public Prompts {
   int RunModal(QDialog& dialog) override;
   bool PrintPage(QPageLayout::Orientation orientation, const PagePainter& paint,
                  QString& error) override;
+  void Beep() override;
 
  private:
   QPointer<QWidget> parent_;

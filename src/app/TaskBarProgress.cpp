@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QGuiApplication>
 #include <QVariantMap>
 
 namespace downsight {
@@ -43,6 +44,11 @@ void SendUpdate(const QVariantMap& properties) {
 }
 
 }  // namespace
+
+void SetApplicationIdentity() {
+  QGuiApplication::setApplicationDisplayName(QStringLiteral("Wellbench"));
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopFileName));
+}
 
 void TTaskBarProgress::Start() {
   if (!TaskbarInterface) TaskbarInterface = ConnectBus();

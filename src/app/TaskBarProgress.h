@@ -11,7 +11,13 @@ namespace downsight {
 constexpr const char* kLauncherEntryInterface = "com.canonical.Unity.LauncherEntry";
 constexpr const char* kLauncherEntrySignal = "Update";
 constexpr const char* kLauncherEntryPath = "/com/canonical/unity/launcherentry/downsight";
+// The desktop entry downsight.desktop, as installed and as the application names itself.
+constexpr const char* kDesktopFileName = "downsight";
 constexpr const char* kLauncherEntryAppUri = "application://downsight.desktop";
+
+// The application's names for the desktop: the title of its taskbar button and the desktop entry
+// that dock and task manager tie its window and launcher-entry progress to.
+void SetApplicationIdentity();
 
 class TTaskBarProgress {
  public:

@@ -4,19 +4,19 @@
 
 #include "app/MainForm.h"
 #include "app/QtPrompts.h"
+#include "app/TaskBarProgress.h"
 #include "link/QtLinkEnvironment.h"
 #include "link/QtSerialTransport.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QApplication::setApplicationDisplayName(QStringLiteral("Wellbench"));
+  downsight::SetApplicationIdentity();
 
   downsight::QtLinkEnvironment environment;
   downsight::QtSerialTransport port;
   downsight::QtPrompts prompts;
   downsight::FormContext context{prompts, environment, &port, QApplication::arguments().mid(1)};
   downsight::TForm1 Form1(context);
-  prompts.SetParent(&Form1);
   Form1.show();
   return QApplication::exec();
 }

@@ -269,9 +269,10 @@ bool DeviceLink::EraseFlashBlock(int Sector, int Block) {
   return WaitForFlag(ReplyReady, kTimeoutLong) == 1;
 }
 
-bool DeviceLink::StartFormat() {
+bool DeviceLink::StartFormat(bool* acknowledged) {
   SendFrame(BuildCommandFrame(CmdFormat, {0}));
-  WaitForFlag(AckReceived, kTimeoutLong);
+  const uint8_t ack = WaitForFlag(AckReceived, kTimeoutLong);
+  if (acknowledged != nullptr) *acknowledged = ack == 1;
   AckReceived = 0;
   ReplyReady = 0;
   return true;

@@ -67,7 +67,8 @@ class DeviceLink {
   // The same with the page's bytes: PageData is filled with them (and 0xFF behind), then written.
   bool WriteFlashPage(int Sector, int Block, int Page, const std::array<uint8_t, kPageSize>& Bytes);
   bool EraseFlashBlock(int Sector, int Block);
-  bool StartFormat();
+  // Always true; `acknowledged`, when given, tells whether the tool acknowledged the command.
+  bool StartFormat(bool* acknowledged = nullptr);
   bool ReadDeviceIdentity();
   bool ReadInfoStatus(int Param);
   bool ReadEepromChunk(int A, int B);

@@ -11,12 +11,18 @@ void FormTest::SetUp() {
   ASSERT_TRUE(dir.isValid());
   previousDirectory = QDir::currentPath();
   ASSERT_TRUE(QDir::setCurrent(dir.path()));
+  // Every wait lets Qt dispatch its events, as the window's event loop does.
+  environment.onEvent = [] {
+    QCoreApplication::processEvents();
+    return false;
+  };
 }
 
 void FormTest::TearDown() {
   form.reset();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QDir::setCurrent(previousDirectory);
+  qunsetenv("DOWNSIGHT_PORTS");
 }
 
 void FormTest::WriteSettings(const QByteArray& bytes) {

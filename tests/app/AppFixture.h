@@ -1,6 +1,6 @@
 #pragma once
-// The main window under test: a temporary current directory, scripted prompts, a virtual clock
-// and a serial port that is open only when a test says so.
+// The main window under test: a temporary current directory, scripted prompts, the virtual clock
+// (starting at tick 1000) and the in-memory serial port, closed until a test opens it.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -12,53 +12,11 @@
 #include <functional>
 #include <memory>
 
+#include "MockSerialPort.h"
+#include "ScriptedPrompts.h"
 #include "app/MainForm.h"
-#include "app/ScriptedPrompts.h"
-#include "link/LinkEnvironment.h"
-#include "link/SerialPort.h"
 
 namespace downsight::test {
-
-// Virtual milliseconds: a wait advances the clock by its whole length at once.
-class VirtualEnvironment : public LinkEnvironment {
- public:
-  uint32_t TickCount() override { return Now; }
-  void ProcessMessages(uint32_t maxWaitMs) override {
-    Now += std::max<uint32_t>(maxWaitMs, 1);
-    ++Calls;
-    if (OnProcess) OnProcess();
-    QCoreApplication::processEvents();
-  }
-
-  uint32_t Now = 1000;
-  int Calls = 0;
-  std::function<void()> OnProcess;
-};
-
-// A serial port with nothing behind it; closed unless a test opens it.
-class IdlePort : public SerialPort {
- public:
-  bool Open(const std::string&) override {
-    IsOpenFlag = true;
-    return true;
-  }
-  void Close() override {
-    IsOpenFlag = false;
-    ++CloseCount;
-  }
-  bool IsOpen() const override { return IsOpenFlag; }
-  int64_t Write(const uint8_t*, size_t length) override { return static_cast<int64_t>(length); }
-  int64_t Read(uint8_t*, size_t) override { return 0; }
-  int64_t BytesAvailable() const override { return 0; }
-  void DiscardInput() override {}
-  void SetReceivedHandler(std::function<void(int64_t)> handler) override {
-    Handler = std::move(handler);
-  }
-
-  bool IsOpenFlag = false;
-  int CloseCount = 0;
-  std::function<void(int64_t)> Handler;
-};
 
 class FormTest : public ::testing::Test {
  protected:
@@ -82,8 +40,8 @@ class FormTest : public ::testing::Test {
   QTemporaryDir dir;
   QString previousDirectory;
   ScriptedPrompts prompts;
-  VirtualEnvironment environment;
-  IdlePort port;
+  VirtualClock environment{1000};
+  MockSerialPort port{environment};
   std::unique_ptr<TForm1> form;
 };
 

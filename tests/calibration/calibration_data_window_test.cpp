@@ -98,7 +98,7 @@ TEST_F(CalibrationDataWindow, SaveThenLoadGivesBackTheFileByteForByte) {
       QStringLiteral("Completed !"),
   };
   EXPECT_EQ(LogLines(), expected);
-  EXPECT_EQ(form->CalibrationBeeps, 14);  // pages 0 to 11, 12 and 14
+  EXPECT_EQ(prompts.Beeps, 14);  // pages 0 to 11, 12 and 14
   ExpectIdle();
 
   // Block bytes 1 to 6000 hold the file, erased bytes up to 6143; the packed temperature set on
@@ -203,7 +203,7 @@ TEST_F(CalibrationDataWindow, PageWriteFailureStopsTheSave) {
   EXPECT_EQ(LogLines(),
             (QStringList{QStringLiteral("Saving ") + fullName + QStringLiteral(" to tool. 11 10 9"),
                          QStringLiteral("Error! Please load Coefficiant File again")}));
-  EXPECT_EQ(form->CalibrationBeeps, 4);
+  EXPECT_EQ(prompts.Beeps, 4);
   EXPECT_EQ(tool->CommandCount(kWriteCoefficients), 0u);
   ExpectIdle();
 }

@@ -128,7 +128,7 @@ TEST_F(LiveCalibrationWindow, HistoriesAveragesSpreadsAndDifferences) {
   EXPECT_EQ(form->PressureCountHistory.Entries(),
             (std::array<int32_t, 5>{1010, 1000, 1000, 1000, 1000}));
   EXPECT_EQ(form->PressureCountHistory.Average(), 1002);
-  EXPECT_EQ(form->CalibrationBeeps, 3);  // the stopped reading beeps too
+  EXPECT_EQ(prompts.Beeps, 3);  // the stopped reading beeps too
   EXPECT_EQ(tool->CommandCount(kLiveCounts), 3u);
   ExpectIdle();
 
@@ -170,7 +170,7 @@ TEST_F(LiveCalibrationWindow, ReadingWithoutReplyShowsBadCrc) {
     for (const char* box : {"time", "pCounts", "tCounts", "pAvg", "tAvg", "pVar", "tVar"})
       EXPECT_EQ(after.at(box), before.at(box)) << box << " " << sim::FaultKindName(kind);
     EXPECT_EQ(after.at("pCounts"), QStringLiteral("1000"));
-    EXPECT_EQ(form->CalibrationBeeps, 3) << sim::FaultKindName(kind);
+    EXPECT_EQ(prompts.Beeps, 3) << sim::FaultKindName(kind);
     ExpectIdle();
   }
 }
@@ -197,7 +197,7 @@ TEST_F(LiveCalibrationWindow, StopDuringAWaitEndsItAtOnce) {
   EXPECT_EQ(form->EditCalibrateP->text(), shownBefore);
   EXPECT_NE(shownBefore, QStringLiteral("Bad CRC"));
   EXPECT_EQ(tool->CommandCount(kLiveCounts), 2u);
-  EXPECT_EQ(form->CalibrationBeeps, 2);
+  EXPECT_EQ(prompts.Beeps, 2);
   ExpectIdle();
 }
 
@@ -303,7 +303,7 @@ TEST_F(LiveCalibrationWindow, FilterThatIsNoWholeNumberTakesNoReading) {
     ASSERT_EQ(Messages().size(), 1u) << text;
     EXPECT_TRUE(Messages()[0].contains(QStringLiteral("not a valid integer"))) << text;
     EXPECT_TRUE(tool->FrameLog().empty()) << text;
-    EXPECT_EQ(form->CalibrationBeeps, 0);
+    EXPECT_EQ(prompts.Beeps, 0);
     ExpectIdle();
   }
 

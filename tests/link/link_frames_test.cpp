@@ -4,17 +4,18 @@
 #include <functional>
 #include <string>
 
-#include "FakeLink.h"
+#include "LinkFrames.h"
 #include "link/DeviceLink.h"
 
 namespace downsight::test {
 namespace {
 
 struct Fixture {
-  FakeClock clock;
-  FakePort port{clock};
+  VirtualClock clock;
+  MockSerialPort port{clock};
   DeviceLink link{clock};
   Fixture() {
+    port.Open("COM1");
     link.SetComm1(&port);
     link.PortNumber = 1;
   }
@@ -33,7 +34,7 @@ class PrimitiveFrames : public ::testing::TestWithParam<FrameCase> {};
 TEST_P(PrimitiveFrames, SendsExactFrameAndWaitsItsTimeOut) {
   const FrameCase& c = GetParam();
   Fixture f;
-  f.clock.SetNow(0xFFFFFF00u);  // the tick count wraps during the wait
+  f.clock.SetTickCount(0xFFFFFF00u);  // the tick count wraps during the wait
   const bool result = c.call(f.link);
   ASSERT_FALSE(f.port.written.empty());
   EXPECT_EQ(f.port.written.front(), Hex(c.frame));
@@ -92,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FrameCase>& p) { return std::string(p.param.name); });
 
 TEST(FinishFrames, CompleteTheIdentityRequestAndDataFrames) {
-  FakeClock clock;
+  VirtualClock clock;
   DeviceLink link(clock);
   const Bytes head = Hex("FF FF 37 00 06 00 00 00 00");
   std::copy(head.begin(), head.end(), link.TransmitBuffer.begin());

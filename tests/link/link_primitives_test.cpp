@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "FakeLink.h"
+#include "LinkFrames.h"
 #include "link/DeviceLink.h"
 
 namespace downsight::test {
@@ -13,6 +13,7 @@ namespace {
 class Primitives : public ::testing::Test {
  protected:
   void SetUp() override {
+    port.Open("COM1");
     link.SetComm1(&port);
     link.PortNumber = 1;
     link.FlashWriteErrorLog = [this](const std::string& line) { errors.push_back(line); };
@@ -29,8 +30,8 @@ class Primitives : public ::testing::Test {
     return b;
   }
 
-  FakeClock clock;
-  FakePort port{clock};
+  VirtualClock clock;
+  MockSerialPort port{clock};
   DeviceLink link{clock};
   std::vector<std::string> errors;
 };
@@ -186,12 +187,23 @@ TEST_F(Primitives, AReplyAfterTheTimeOutIsTooLate) {
 }
 
 TEST_F(Primitives, AWaitEndedByTheCloseCountsAsAnswered) {
-  clock.onProcess = [&]() {
-    if (clock.TickCount() >= 100) link.ReplyReady = 1;
+  // The close is an event the wait dispatches: it sets the flag and the wait returns at once.
+  clock.onEvent = [&]() {
+    if (clock.TickCount() < 100) return false;
+    link.ReplyReady = 1;
+    return true;
   };
   port.responder = [](const Bytes&) { return std::vector<Delivery>{{100, Bytes{0x00}}}; };
   EXPECT_TRUE(link.ReadFlashLine(0, 0, 0, 0));
   EXPECT_EQ(clock.TickCount(), 100u);
+}
+
+TEST_F(Primitives, AWriteThePortRefusesIsARequestNeverAnswered) {
+  AnswerWith(Line(0x10));
+  port.FailWrites = true;
+  EXPECT_FALSE(link.ReadFlashLine(0, 3, 0, 5));
+  EXPECT_TRUE(port.written.empty());
+  EXPECT_EQ(link.ReplyReady, 0);
 }
 
 TEST_F(Primitives, StopButtonOnlyMarksTheRequest) {

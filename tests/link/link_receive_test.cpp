@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "FakeLink.h"
+#include "LinkFrames.h"
 #include "link/DeviceLink.h"
 
 namespace downsight::test {
@@ -48,13 +48,14 @@ class ReceiveHandler : public ::testing::TestWithParam<RxCase> {};
 
 TEST_P(ReceiveHandler, SetsFlagsAsFramesComplete) {
   const RxCase& c = GetParam();
-  FakeClock clock;
-  FakePort port(clock);
+  VirtualClock clock;
+  MockSerialPort port(clock);
   DeviceLink link(clock);
+  port.Open("COM1");
   link.SetComm1(&port);
   link.PortNumber = 1;
   link.BulkReceive = c.bulk ? 1 : 0;
-  for (const Bytes& e : c.events) port.Deliver(e);
+  for (const Bytes& e : c.events) port.Feed(e);
   EXPECT_EQ(link.AckReceived, c.ack);
   EXPECT_EQ(link.ReplyReady, c.ready);
   EXPECT_EQ(link.ReceiveLength, c.length);
@@ -110,78 +111,96 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RxCase>& p) { return std::string(p.param.name); });
 
 TEST(ReceiveHandlerDetails, ReplyDataLieFromByteFour) {
-  FakeClock clock;
-  FakePort port(clock);
+  VirtualClock clock;
+  MockSerialPort port(clock);
   DeviceLink link(clock);
+  port.Open("COM1");
   link.SetComm1(&port);
   link.PortNumber = 1;
-  port.Deliver(Concat({Ack(), DataReply({0xDE, 0xAD, 0xBE})}));
+  port.Feed(Concat({Ack(), DataReply({0xDE, 0xAD, 0xBE})}));
   EXPECT_EQ(link.ReceiveBuffer[4], 0xDE);
   EXPECT_EQ(link.ReceiveBuffer[6], 0xBE);
 }
 
 TEST(ReceiveHandlerDetails, PortNumberZeroReadsNothingAndProcessesNoMessages) {
-  FakeClock clock;
-  FakePort port(clock);
+  VirtualClock clock;
+  MockSerialPort port(clock);
   DeviceLink link(clock);
+  port.Open("COM1");
   link.SetComm1(&port);
   link.PortNumber = 0;
-  port.Deliver(Concat({Ack(), Ack()}));
+  port.Feed(Concat({Ack(), Ack()}));
   EXPECT_EQ(port.BytesAvailable(), 10);
   EXPECT_EQ(link.ReplyReady, 0);
   EXPECT_EQ(link.AckReceived, 0);
-  EXPECT_EQ(clock.processCalls, 0);
+  EXPECT_EQ(clock.ProcessCalls(), 0);
 }
 
 TEST(ReceiveHandlerDetails, ProcessesMessagesOnceAfterAnEvent) {
-  FakeClock clock;
-  FakePort port(clock);
+  VirtualClock clock;
+  MockSerialPort port(clock);
   DeviceLink link(clock);
+  port.Open("COM1");
   link.SetComm1(&port);
   link.PortNumber = 1;
-  port.Deliver(Ack());
-  EXPECT_EQ(clock.processCalls, 1);
+  port.Feed(Ack());
+  EXPECT_EQ(clock.ProcessCalls(), 1);
 }
 
 TEST(ReceiveHandlerDetails, FinishingRestartsAssemblyAfterHalfAFrame) {
-  FakeClock clock;
-  FakePort port(clock);
+  VirtualClock clock;
+  MockSerialPort port(clock);
   DeviceLink link(clock);
+  port.Open("COM1");
   link.SetComm1(&port);
   link.PortNumber = 1;
-  port.Deliver(Bytes(kReply.begin(), kReply.begin() + 30));  // time-out left half a frame
+  port.Feed(Bytes(kReply.begin(), kReply.begin() + 30));  // time-out left half a frame
   link.BuildCommandFrame(CmdPing, {0});
-  port.Deliver(Concat({Ack(), Ack()}));
+  port.Feed(Concat({Ack(), Ack()}));
   EXPECT_EQ(link.ReplyReady, 1);
 }
 
 TEST(ReceiveHandlerDetails, BytesBeyondTheBufferAreDropped) {
-  FakeClock clock;
-  FakePort port(clock);
+  VirtualClock clock;
+  MockSerialPort port(clock);
   DeviceLink link(clock);
+  port.Open("COM1");
   link.SetComm1(&port);
   link.PortNumber = 1;
   link.BulkReceive = 1;
   const Bytes block = BlockFrame(Bytes(8192, 0x5A));
-  port.Deliver(Concat({block, Bytes(100, 0x37)}));  // 10 bytes of room after a kept block
+  port.Feed(Concat({block, Bytes(100, 0x37)}));  // 10 bytes of room after a kept block
   EXPECT_EQ(link.ReplyReady, 1);
   EXPECT_EQ(link.ReceiveLength, 8208);
   EXPECT_EQ(link.ReceiveBuffer[8197], block[8197]);  // the kept block is intact
   EXPECT_EQ(link.ReceiveBuffer[5], 0x5A);
-  port.Deliver(Bytes(5000, 0x37));
+  port.Feed(Bytes(5000, 0x37));
   EXPECT_EQ(link.ReceiveLength, 8208);
   EXPECT_EQ(port.BytesAvailable(), 0);
 }
 
-TEST(ReceiveHandlerDetails, ModeIsChosenOncePerEvent) {
-  FakeClock clock;
-  FakePort port(clock);
+// Bytes that arrive while the handler processes events raise no event of their own (the handler
+// is never re-entered); the handler reads them before it returns.
+TEST(ReceiveHandlerDetails, BytesArrivingWhileItProcessesEventsAreReadBeforeItReturns) {
+  VirtualClock clock;
+  MockSerialPort port(clock);
   DeviceLink link(clock);
+  port.Open("COM1");
   link.SetComm1(&port);
   link.PortNumber = 1;
-  clock.onProcess = [&]() { link.BulkReceive = 1; };  // changes only after the event's bytes
-  port.Deliver(Concat({Ack(), Ack()}));
+  const Bytes reply = DataReply({0x11, 0x22});
+  int arrivals = 0;
+  clock.onProcess = [&]() {
+    // The second ACK, then the data reply, each arrive during the events of the one before.
+    if (arrivals == 0) port.Feed(Ack());
+    if (arrivals == 1) port.Feed(reply);
+    ++arrivals;
+  };
+  port.Feed(Ack());
+  EXPECT_EQ(arrivals, 3);
+  EXPECT_EQ(port.BytesAvailable(), 0);
   EXPECT_EQ(link.ReplyReady, 1);
+  EXPECT_EQ(link.ReceiveBuffer[4], 0x11);
 }
 
 }  // namespace

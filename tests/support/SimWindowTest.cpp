@@ -30,6 +30,7 @@ TForm1& SimWindowTest::OpenWindow(const sim::ToolConfig& config) {
   form->ToolSettings.SensorType = config.sensorType;
   form->SetControlsEnabled(true);
   prompts.Shown.clear();
+  prompts.Beeps = 0;
   return *form;
 }
 

@@ -7,12 +7,12 @@
 #include <memory>
 #include <vector>
 
+#include "ScriptedPrompts.h"
 #include "SimSerialPort.h"
 #include "TestDirectory.h"
 #include "VirtualLinkEnvironment.h"
 #include "VirtualTool.h"
 #include "app/MainForm.h"
-#include "app/ScriptedPrompts.h"
 
 namespace downsight::test {
 

@@ -30,54 +30,6 @@ sim::Record64 SettingsRecord(std::initializer_list<uint8_t> bytes) {
   return r;
 }
 
-bool PortBank::Open(const std::string& device) {
-  OpenAttempts.push_back(device);
-  Close();
-  for (const Device& d : devices_) {
-    if (d.path != device) continue;
-    if (!d.openable || (d.port != nullptr && !d.port->Open(device))) return false;
-    active_ = d.port;
-    open_ = true;
-    openPath_ = device;
-    return true;
-  }
-  return false;
-}
-
-void PortBank::Close() {
-  if (!open_) return;
-  if (OnClose) OnClose();
-  if (active_ != nullptr) active_->Close();
-  active_ = nullptr;
-  open_ = false;
-}
-
-bool PortBank::IsOpen() const {
-  return open_ && (active_ == nullptr || active_->IsOpen());
-}
-
-int64_t PortBank::Write(const uint8_t* data, size_t length) {
-  if (!IsOpen()) return -1;
-  return active_ != nullptr ? active_->Write(data, length) : static_cast<int64_t>(length);
-}
-
-int64_t PortBank::Read(uint8_t* data, size_t maxLength) {
-  return active_ != nullptr ? active_->Read(data, maxLength) : 0;
-}
-
-int64_t PortBank::BytesAvailable() const {
-  return active_ != nullptr ? active_->BytesAvailable() : 0;
-}
-
-void PortBank::DiscardInput() {
-  if (active_ != nullptr) active_->DiscardInput();
-}
-
-void PortBank::SetReceivedHandler(std::function<void(int64_t)> handler) {
-  for (const Device& d : devices_)
-    if (d.port != nullptr) d.port->SetReceivedHandler(handler);
-}
-
 void ToolWindowTest::SetUp() {
   ASSERT_TRUE(dir.isValid());
   previousDirectory = QDir::currentPath();
@@ -108,23 +60,23 @@ VirtualTool& ToolWindowTest::AddTool(const ToolConfig& config) {
   tools.push_back(std::make_unique<VirtualTool>(config));
   simPorts.push_back(std::make_unique<sim::SimSerialPort>(*tools.back(), env));
   devicePaths.push_back(NewDevicePath(dir, devicePaths.size(), true));
-  bank.Add({devicePaths.back(), simPorts.back().get(), true});
+  bank.AddDevice({devicePaths.back(), simPorts.back().get(), true});
   return *tools.back();
 }
 
 void ToolWindowTest::AddSilentPort() {
   devicePaths.push_back(NewDevicePath(dir, devicePaths.size(), true));
-  bank.Add({devicePaths.back(), nullptr, true});
+  bank.AddDevice({devicePaths.back(), nullptr, true});
 }
 
 void ToolWindowTest::AddUnopenablePort() {
   devicePaths.push_back(NewDevicePath(dir, devicePaths.size(), true));
-  bank.Add({devicePaths.back(), nullptr, false});
+  bank.AddDevice({devicePaths.back(), nullptr, false});
 }
 
 void ToolWindowTest::AddMissingPort() {
   devicePaths.push_back(NewDevicePath(dir, devicePaths.size(), false));
-  bank.Add({devicePaths.back(), nullptr, true});
+  bank.AddDevice({devicePaths.back(), nullptr, true});
 }
 
 void ToolWindowTest::WriteSettings(const QByteArray& bytes) {

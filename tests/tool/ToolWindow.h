@@ -1,7 +1,8 @@
 #pragma once
 // The main window against virtual tools in-process: TForm1 on the virtual clock with scripted
-// prompts. Its serial component is a bank of devices listed in DOWNSIGHT_PORTS, each one a
-// virtual tool, a line with nothing behind it, a device that cannot be opened or a missing one.
+// prompts. Its serial component is the in-memory port over the devices listed in DOWNSIGHT_PORTS,
+// each one a virtual tool, a line with nothing behind it, a device that cannot be opened or a
+// missing one.
 #include <gtest/gtest.h>
 
 #include <QStringList>
@@ -14,50 +15,19 @@
 #include <utility>
 #include <vector>
 
+#include "MockSerialPort.h"
+#include "ScriptedPrompts.h"
 #include "SimSerialPort.h"
 #include "ToolSimInfo.h"
 #include "VirtualLinkEnvironment.h"
 #include "VirtualTool.h"
 #include "app/MainForm.h"
-#include "app/ScriptedPrompts.h"
 
 namespace downsight::test {
 
 using sim::Bytes;
 using sim::ToolConfig;
 using sim::VirtualTool;
-
-// One serial component over several devices: Open takes the device's virtual port.
-class PortBank : public SerialPort {
- public:
-  struct Device {
-    std::string path;
-    sim::SimSerialPort* port = nullptr;  // nullptr: a line with nothing behind it
-    bool openable = true;
-  };
-
-  void Add(const Device& device) { devices_.push_back(device); }
-  bool Open(const std::string& device) override;
-  void Close() override;
-  bool IsOpen() const override;
-  int64_t Write(const uint8_t* data, size_t length) override;
-  int64_t Read(uint8_t* data, size_t maxLength) override;
-  int64_t BytesAvailable() const override;
-  void DiscardInput() override;
-  void SetReceivedHandler(std::function<void(int64_t)> handler) override;
-
-  // The device last opened ("" while closed).
-  std::string OpenDevice() const { return open_ ? openPath_ : std::string(); }
-  std::vector<std::string> OpenAttempts;
-  // Called at every close of an open device.
-  std::function<void()> OnClose;
-
- private:
-  std::vector<Device> devices_;
-  sim::SimSerialPort* active_ = nullptr;
-  bool open_ = false;
-  std::string openPath_;
-};
 
 class ToolWindowTest : public ::testing::Test {
  protected:
@@ -94,7 +64,7 @@ class ToolWindowTest : public ::testing::Test {
   std::deque<std::unique_ptr<VirtualTool>> tools;
   std::deque<std::unique_ptr<sim::SimSerialPort>> simPorts;
   std::vector<std::string> devicePaths;
-  PortBank bank;
+  MockSerialPort bank{env};
   ScriptedPrompts prompts;
   std::unique_ptr<TForm1> form;
 };

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QSpinBox>
+#include <optional>
 #include <set>
 
 #include "ToolWindow.h"
@@ -31,6 +32,38 @@ sim::FaultSpec NoReply(uint8_t code, int nth = 1) {
   f.code = code;
   f.nth = nth;
   return f;
+}
+
+// A fault on every frame of the code from now on, so that no try of the read gets through.
+sim::FaultSpec Always(sim::FaultKind kind, uint8_t code, std::optional<int> param = {}) {
+  sim::FaultSpec f;
+  f.kind = kind;
+  f.code = code;
+  f.times = 0;
+  f.param = param;
+  return f;
+}
+
+// Milliseconds from the last frame of `code` since `from` to the first frame of `next` after it,
+// or -1 when either is missing.
+int64_t MsBetween(const VirtualTool& tool, size_t from, uint8_t code, uint8_t next) {
+  const auto& log = tool.FrameLog();
+  size_t last = log.size();
+  for (size_t i = from; i < log.size(); ++i)
+    if (log[i].bytes.size() > 1 && log[i].bytes[1] == code) last = i;
+  for (size_t i = last + 1; i < log.size(); ++i) {
+    if (log[i].bytes.size() > 1 && log[i].bytes[1] == next)
+      return static_cast<int64_t>((log[i].timeUs - log[last].timeUs) / 1000);
+  }
+  return -1;
+}
+
+size_t FramesOf(const VirtualTool& tool, size_t from, uint8_t code) {
+  size_t n = 0;
+  const auto& log = tool.FrameLog();
+  for (size_t i = from; i < log.size(); ++i)
+    n += log[i].bytes.size() > 1 && log[i].bytes[1] == code;
+  return n;
 }
 
 sim::ToolInformation Information(const char* serial, const char* band) {
@@ -502,24 +535,122 @@ TEST_F(ToolWindowTest, FailedBlockOrSettingsReadIsNotShownAsData) {
   ExpectIdle();
 }
 
-TEST_F(ToolWindowTest, SerialNumberButtonsReadOnlyAfterTheSecondPing) {
-  const char* buttons[] = {"ButtonReadSNProgram", "ButtonReadSNUtilities", "ButtonReadSNCalibrate"};
+TEST_F(ToolWindowTest, FirmwareWithoutAReplyReadsUnknownAndTheReadGoesOn) {
+  VirtualTool& tool = AddTool();
+  tool.AddFault(Always(sim::FaultKind::NoReply, kCodeFirmware));
+  Start();
+  ExpectShown({{"EditFirmwareVersion", "UNKNOWN"},
+               {"EditFirmwareVersion2", "UNKNOWN"},
+               {"EditDevID", "25"},
+               {"EditSN", "1234"}});
+  ExpectIdle();
+}
+
+// The radio request follows the tool read at once when its last read was answered, and 200 ms
+// after that read's 1000 ms time-out when it was not.
+TEST_F(ToolWindowTest, RadioRequestWaitsToSettleOnlyAfterAnUnansweredRead) {
   VirtualTool& tool = AddTool();
   Start();
-  for (const char* button : buttons) {
+  size_t before = tool.FrameLog().size();
+  Click("ButtonReadToolInfo2");
+  const int64_t answered = MsBetween(tool, before, kCodeEepromRead, kCodeRadio);
+  EXPECT_GE(answered, 0);
+  EXPECT_LT(answered, 200);
+
+  tool.AddFault(Always(sim::FaultKind::NoReply, kCodeEepromRead));
+  before = tool.FrameLog().size();
+  Click("ButtonReadToolInfo2");
+  const int64_t unanswered = MsBetween(tool, before, kCodeEepromRead, kCodeRadio);
+  EXPECT_GE(unanswered, 1000 + 200);
+  EXPECT_LT(unanswered, 1000 + 200 + 50);
+  ExpectIdle();
+}
+
+// The radio request waits 2000 ms for its reply: one 1900 ms late is taken at the first request,
+// one 2100 ms late is not waited for.
+TEST_F(ToolWindowTest, RadioReplyIsAwaitedTwoSeconds) {
+  VirtualTool& tool = AddTool();
+  Start();
+  QLineEdit* preamble = form->findChild<QLineEdit*>(QStringLiteral("EditXBEEPreambleIDRead"));
+  ASSERT_NE(preamble, nullptr);
+  const QString shown = preamble->text();
+  ASSERT_FALSE(shown.isEmpty());
+
+  tool.AddFault(Always(sim::FaultKind::Delay, kCodeRadio, 1900));
+  size_t before = tool.FrameLog().size();
+  Click("ButtonReadToolInfo2");
+  EXPECT_EQ(preamble->text(), shown);
+  EXPECT_EQ(FramesOf(tool, before, kCodeRadio), 1u);
+
+  tool.ClearFaults();
+  tool.AddFault(Always(sim::FaultKind::Delay, kCodeRadio, 2100));
+  before = tool.FrameLog().size();
+  Click("ButtonReadToolInfo2");
+  // The request's wait is over at 2000 ms, whatever follows it.
+  const auto& log = tool.FrameLog();
+  size_t first = before;
+  while (first < log.size() && log[first].bytes[1] != kCodeRadio) ++first;
+  ASSERT_LT(first, log.size());
+  const uint64_t end = first + 1 < log.size() ? log[first + 1].timeUs : env.NowUs();
+  EXPECT_EQ((end - log[first].timeUs) / 1000, 2000u);
+  tool.ClearFaults();
+  ExpectIdle();
+}
+
+// A radio read that gets no reply, or one too short for the module's layout, shows nothing of
+// the read before it.
+TEST_F(ToolWindowTest, RadioReadOutsEmptyAfterAMissingOrShortReply) {
+  for (const sim::FaultSpec& fault : {Always(sim::FaultKind::NoReply, kCodeRadio),
+                                      Always(sim::FaultKind::ShortReply, kCodeRadio, 5)}) {
+    SCOPED_TRACE(sim::FaultSpecText(fault));
+    simPorts.clear();
+    tools.clear();
+    devicePaths.clear();
+    bank.Reset();
+    VirtualTool& tool = AddTool();
+    Start();
+    const QList<QLineEdit*> readOuts = form->GroupBoxXBeeModuleConfig25->findChildren<QLineEdit*>();
+    ASSERT_FALSE(readOuts.isEmpty());
+    int filled = 0;
+    for (const QLineEdit* edit : readOuts) filled += !edit->text().isEmpty();
+    EXPECT_GT(filled, 0);
+    tool.AddFault(fault);
+    Click("ButtonReadToolInfo2");
+    for (const QLineEdit* edit : readOuts)
+      EXPECT_TRUE(edit->text().isEmpty()) << edit->objectName().toStdString();
+    ExpectIdle();
+    form.reset();
+  }
+}
+
+// The Program and Utilities buttons ping twice and read only after the second answer; the
+// Calibrate page's button reads at once.
+TEST_F(ToolWindowTest, SerialNumberButtonsPingAsTheirPageSays) {
+  const std::vector<uint8_t> read = {0x46, 0x00, 0x47, 0x40, 0x54, 0x74};
+  const std::vector<uint8_t> pings = {0x01, 0x01};
+  const struct {
+    const char* button;
+    bool pings;
+  } cases[] = {{"ButtonReadSNProgram", true},
+               {"ButtonReadSNUtilities", true},
+               {"ButtonReadSNCalibrate", false}};
+  VirtualTool& tool = AddTool();
+  Start();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    std::vector<uint8_t> expected = c.pings ? pings : std::vector<uint8_t>{};
+    expected.insert(expected.end(), read.begin(), read.end());
     size_t before = tool.FrameLog().size();
-    Click(button);
-    EXPECT_EQ(CodesOf(tool, before),
-              (std::vector<uint8_t>{0x01, 0x01, 0x46, 0x00, 0x47, 0x40, 0x54, 0x74}))
-        << button;
-    // The second ping of the next click goes unanswered: nothing is read.
+    Click(c.button);
+    EXPECT_EQ(CodesOf(tool, before), expected);
+    // With the second ping of the next click unanswered, a pinging button reads nothing.
     tool.AddFault(NoReply(kCodePing, 2));
     before = tool.FrameLog().size();
-    Click(button);
-    EXPECT_EQ(CodesOf(tool, before), (std::vector<uint8_t>{0x01, 0x01})) << button;
+    Click(c.button);
+    EXPECT_EQ(CodesOf(tool, before), c.pings ? pings : read);
+    tool.ClearFaults();
     ExpectIdle();
   }
-  EXPECT_EQ(tool.CommandCount(kCodeFirmware), 4u);
 }
 
 TEST_F(ToolWindowTest, RadioControlsFollowTheModuleAndTheView) {

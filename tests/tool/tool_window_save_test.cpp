@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <QSpinBox>
 #include <algorithm>
+#include <cstdio>
 #include <ostream>
 
 #include "ToolWindow.h"
@@ -142,6 +143,44 @@ std::string SaveCaseName(const ::testing::TestParamInfo<SaveCase>& param) {
 
 INSTANTIATE_TEST_SUITE_P(ThreeModules, FullPageSave, ::testing::ValuesIn(kSaveCases), SaveCaseName);
 
+// A full save sends, in order: the erase of the information block, its page 0, the settings
+// record, the comment pages from page 4 on, and the request that the module take the new
+// settings; the refresh follows.
+TEST_F(ToolWindowTest, FullSaveSendsItsFramesInOrder) {
+  VirtualTool& tool = AddTool(ConfigOf(0x25));
+  Start();
+  for (const auto& [name, text] : kInformationTyped) SetText(name, text);
+  SetText("SpinEditXBEEPowerLevel", "2");
+  SetText("MemoUserComments", QString(600, QLatin1Char('c')));  // pages 4 and 5
+  const size_t before = tool.FrameLog().size();
+  Click("ButtonSaveCalInfo");
+  EXPECT_TRUE(prompts.Shown.empty());
+
+  // Each frame as its code and parameters, up to the refresh's first read.
+  std::vector<std::string> sent;
+  const auto& log = tool.FrameLog();
+  for (size_t i = before; i < log.size() && log[i].bytes[1] != kCodeFirmware; ++i) {
+    const Bytes& f = log[i].bytes;
+    const size_t parameters = std::min<size_t>(f[2] - 2u, 4u);
+    sent.push_back(sim::HexText(Bytes(f.begin() + 1, f.begin() + 1 + 2 + parameters)));
+  }
+  std::vector<std::string> expected = {"04 05 00 03 00"};
+  const auto page = [&](int p) {
+    for (int c = 0; c < 8; ++c) {
+      char text[32];
+      std::snprintf(text, sizeof text, "20 46 00 03 %02X %02X", p, c);
+      expected.push_back(text);
+    }
+  };
+  page(0);
+  expected.push_back("52 46 00 00 00 00");
+  page(4);
+  page(5);
+  expected.push_back("74 06 00 00 00 01");
+  EXPECT_EQ(sent, expected);
+  ExpectIdle();
+}
+
 class RestrictedPageSave : public ToolWindowTest, public ::testing::WithParamInterface<uint8_t> {};
 
 TEST_P(RestrictedPageSave, RadioLoggingAndBatteryReadBack) {
@@ -201,28 +240,32 @@ TEST_F(ToolWindowTest, PowerLevelAboveThreeAsksFirst) {
     uint8_t deviceType;
     const char* button;
     const char* spinEdit;
+    int level;
     bool asked, yes;
   } cases[] = {
-      {0x25, "ButtonSaveCalInfo", "SpinEditXBEEPowerLevel", true, false},
-      {0x25, "ButtonSaveCalInfo", "SpinEditXBEEPowerLevel", true, true},
-      {0x24, "ButtonSaveCalInfo", "SpinEditXBEEPowerLevel", true, false},
-      {0x29, "ButtonSaveCalInfo", "SpinEditXBEEPowerLevel", false, true},
-      {0x25, "ButtonSaveCalInfo2", "SpinEditXBEEPowerLevel2", true, false},
-      {0x29, "ButtonSaveCalInfo2", "SpinEditXBEEPowerLevel2", false, true},
+      {0x25, "ButtonSaveCalInfo", "SpinEditXBEEPowerLevel", 4, true, false},
+      {0x25, "ButtonSaveCalInfo", "SpinEditXBEEPowerLevel", 4, true, true},
+      {0x25, "ButtonSaveCalInfo", "SpinEditXBEEPowerLevel", 3, false, true},
+      {0x24, "ButtonSaveCalInfo", "SpinEditXBEEPowerLevel", 4, true, false},
+      {0x24, "ButtonSaveCalInfo", "SpinEditXBEEPowerLevel", 3, false, true},
+      {0x29, "ButtonSaveCalInfo", "SpinEditXBEEPowerLevel", 4, false, true},
+      {0x25, "ButtonSaveCalInfo2", "SpinEditXBEEPowerLevel2", 4, true, false},
+      {0x25, "ButtonSaveCalInfo2", "SpinEditXBEEPowerLevel2", 3, false, true},
+      {0x29, "ButtonSaveCalInfo2", "SpinEditXBEEPowerLevel2", 4, false, true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.button) + " type " + std::to_string(c.deviceType) +
-                 (c.yes ? " yes" : " no"));
+    SCOPED_TRACE(std::string(c.button) + " type " + std::to_string(c.deviceType) + " level " +
+                 std::to_string(c.level) + (c.yes ? " yes" : " no"));
     simPorts.clear();
     tools.clear();
     devicePaths.clear();
-    bank = PortBank();
+    bank.Reset();
     VirtualTool& tool = AddTool(ConfigOf(c.deviceType));
     sim::LayToolInformation(tool, sim::SampleToolInformation(tool));
     Start();
     prompts.Shown.clear();
     if (c.asked) prompts.AnswerQuestion(c.yes);
-    SetText(c.spinEdit, "4");
+    SetText(c.spinEdit, QString::number(c.level));
     const uint64_t reads = tool.CommandCount(kCodeFirmware);
     Click(c.button);
     if (c.asked) {
@@ -235,7 +278,7 @@ TEST_F(ToolWindowTest, PowerLevelAboveThreeAsksFirst) {
     }
     const bool written = !c.asked || c.yes;
     EXPECT_EQ(tool.CommandCount(kCodeEepromWrite), written ? 1u : 0u);
-    EXPECT_EQ(tool.EepromChunk(0, 0)[28] == 4, written && c.deviceType == 0x25);
+    EXPECT_EQ(tool.EepromChunk(0, 0)[28] == c.level, written && c.deviceType == 0x25);
     EXPECT_EQ(tool.CommandCount(kCodeFirmware), reads + 1);  // refreshed in every case
     ExpectIdle();
     form.reset();

@@ -1,6 +1,5 @@
 // The main window's side of the tool's calibration data: the load that every conversion of counts
 // starts with, "Get Cal Data" on the Tool page and "Save Dat To Tool" on the Utilities page.
-#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -63,8 +62,7 @@ void TForm1::ConnectCalibrationHandlers() {
 }
 
 void TForm1::CalibrationBeep() {
-  ++CalibrationBeeps;
-  QApplication::beep();
+  prompts().Beep();
 }
 
 bool TForm1::LoadCoefficientsFromTool() {

@@ -27,7 +27,6 @@ void ReadToolBySerialButton(TForm1& form) {
 }  // namespace
 
 bool TForm1::FindToolPort() {
-  ++PortSearchCount;
   SerialPort* const port = Link.Comm1();
   // A port left open by an earlier search is shut first; the receive handler ignores it meanwhile.
   if (port != nullptr && port->IsOpen()) {
@@ -98,7 +97,8 @@ void TForm1::ButtonReadSNUtilitiesClick() {
 }
 
 void TForm1::ButtonReadSNCalibrateClick() {
-  ReadToolBySerialButton(*this);
+  // The Calibrate page's button reads at once, as "Read Tool Info" does: no pings first.
+  ButtonReadToolInfoClick();
 }
 
 void TForm1::ConnectToolHandlers() {

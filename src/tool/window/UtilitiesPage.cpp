@@ -46,7 +46,8 @@ void TForm1::BuildPageUtilities(QWidget* page) {
   auto* memory = ui::GroupBox(content, "GroupBoxMemory", QStringLiteral("Memory"));
   side->addWidget(memory);
   auto* memoryGrid = new QGridLayout(memory);
-  SpinEditReadSector = ui::SpinEdit(memory, "SpinEditReadSector", 0, 15, 0);
+  // Its maximum follows the identified tool; before that there is no sector to read.
+  SpinEditReadSector = ui::SpinEdit(memory, "SpinEditReadSector", 0, 0, 0);
   SpinEditReadBlock = ui::SpinEdit(memory, "SpinEditReadBlock", 0, 255, 0);
   SpinEditReadPage = ui::SpinEdit(memory, "SpinEditReadPage", 0, 15, 0);
   SpinEditReadLine = ui::SpinEdit(memory, "SpinEditReadLine", 0, 7, 0);

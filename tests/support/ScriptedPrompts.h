@@ -1,6 +1,8 @@
 #pragma once
 // Prompts for tests: answers come from a queue, and every prompt shown is recorded in order.
 #include <QImage>
+#include <QPointer>
+#include <QWidget>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -15,10 +17,11 @@ struct PromptRecord {
   PromptType Type = PromptType::Message;
   MessageKind Kind = MessageKind::Plain;
   QString Title;
-  QString Text;         // message, question, input prompt; empty for file dialogs
-  QString DefaultText;  // input default, or the file dialogs' default name
-  QString Directory;    // file dialogs
-  QString Filter;       // file dialogs
+  QString Text;               // message, question, input prompt; empty for file dialogs
+  QString DefaultText;        // input default, or the file dialogs' default name
+  QString Directory;          // file dialogs
+  QString Filter;             // file dialogs
+  QWidget* Parent = nullptr;  // the window the prompt belongs to
 };
 
 class ScriptedPrompts : public Prompts {
@@ -31,6 +34,7 @@ class ScriptedPrompts : public Prompts {
   // result code.
   void AnswerModal(std::function<int(QDialog&)> run);
 
+  void SetParent(QWidget* parent) override { parent_ = parent; }
   void Message(MessageKind kind, const QString& title, const QString& text) override;
   bool Question(MessageKind kind, const QString& title, const QString& text) override;
   std::optional<QString> InputBox(const QString& title, const QString& prompt,
@@ -45,6 +49,8 @@ class ScriptedPrompts : public Prompts {
   // HasPrinter is false.
   bool PrintPage(QPageLayout::Orientation orientation, const PagePainter& paint,
                  QString& error) override;
+  // Counts the beeps in Beeps.
+  void Beep() override { ++Beeps; }
 
   // The texts of all prompts shown, in order.
   std::vector<QString> Texts() const;
@@ -52,11 +58,16 @@ class ScriptedPrompts : public Prompts {
   size_t Pending() const { return answers_.size(); }
 
   std::vector<PromptRecord> Shown;
+  int Beeps = 0;
   // Prompts that found no fitting answer at the head of the queue; they got No, cancel or
   // Rejected.
   int Unanswered = 0;
   // Called for every prompt as it is shown, before it is answered.
   std::function<void(const PromptRecord&)> OnShown;
+  // When set, each message and question also shows a modal window that takes the activation
+  // and gives it back when answered, as a real message box does, so that the focus changes a
+  // box causes reach the controls.
+  bool ShowsWindows = false;
 
   // The stand-in printer.
   struct PrintedPage {
@@ -79,6 +90,8 @@ class ScriptedPrompts : public Prompts {
   };
 
   void Record(const PromptRecord& record);
+  // The modal window of ShowsWindows, closed once it holds the activation.
+  void ShowWindow(const QString& title);
   // Records an open or save dialog and answers it from the queue.
   std::optional<QString> FileDialog(PromptType type, const QString& title, const QString& directory,
                                     const QString& filter, const QString& defaultName);
@@ -87,6 +100,7 @@ class ScriptedPrompts : public Prompts {
   std::optional<QString> TakeText();
 
   std::deque<Answer> answers_;
+  QPointer<QWidget> parent_;
 };
 
 }  // namespace downsight

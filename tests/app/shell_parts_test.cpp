@@ -1,5 +1,5 @@
-// The parts of the shell that stand on their own: settings lines, unit conversion, scripted
-// prompts, the radio group, the JPEG decoder and the splash window.
+// The parts of the shell that stand on their own: settings lines, scripted prompts, the radio
+// group, the JPEG decoder and the splash window.
 #include <gtest/gtest.h>
 
 #include <QFrame>
@@ -9,12 +9,11 @@
 #include <QTest>
 #include <string>
 
+#include "ScriptedPrompts.h"
 #include "app/JpegImage.h"
 #include "app/RadioGroup.h"
-#include "app/ScriptedPrompts.h"
 #include "app/SettingsFile.h"
 #include "app/Splash.h"
-#include "units/UnitConversion.h"
 
 namespace downsight {
 namespace {
@@ -67,24 +66,6 @@ TEST(SettingsFileParse, ReadsIndexesAndViewLineAndListsBadLines) {
     std::vector<int> bad;
     for (const SettingsLineError& error : parsed.Errors) bad.push_back(error.Line);
     EXPECT_EQ(bad, c.badLines);
-  }
-}
-
-TEST(UnitConversion, PressureByUnitCode) {
-  EXPECT_DOUBLE_EQ(ConvertPressure(100.0, 0), 689.476);
-  EXPECT_DOUBLE_EQ(ConvertPressure(100.0, 2), 6.89476);
-  EXPECT_DOUBLE_EQ(ConvertPressure(100.0, 1), 100.0);
-  EXPECT_DOUBLE_EQ(ConvertPressure(-14.7, 1), -14.7);
-}
-
-TEST(UnitConversion, TemperatureFahrenheitOnlyWhenNotCelsius) {
-  const struct {
-    double celsius;
-    uint8_t isCelsius;
-    double shown;
-  } cases[] = {{100, 0, 212}, {0, 0, 32}, {-40, 0, -40}, {100, 1, 100}, {-40, 1, -40}};
-  for (const auto& c : cases) {
-    EXPECT_DOUBLE_EQ(ConvertTemperature(c.celsius, c.isCelsius), c.shown) << c.celsius;
   }
 }
 

@@ -2,6 +2,7 @@
 // waiting window and the job dialog.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -9,6 +10,7 @@
 #include <QTest>
 #include <memory>
 
+#include "FixedPitch.h"
 #include "LauncherEntrySpy.h"
 #include "app/ProgressFrm.h"
 #include "app/RadioGroup.h"
@@ -97,6 +99,15 @@ TEST_F(ProgressWindow, CaptionsMoveTheTimeTwoPixelsBehindItsCaption) {
   EXPECT_GT(form.lblTimeRemaining->x(), first);
 }
 
+// The launcher entry names the desktop entry the application gives itself at start.
+TEST(Desktop, TheApplicationNamesTheDesktopEntryOfItsLauncherEntry) {
+  SetApplicationIdentity();
+  EXPECT_EQ(QGuiApplication::desktopFileName(), QStringLiteral("downsight"));
+  EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Wellbench"));
+  EXPECT_EQ(QStringLiteral("application://%1.desktop").arg(QGuiApplication::desktopFileName()),
+            QString::fromLatin1(kLauncherEntryAppUri));
+}
+
 TEST_F(ProgressWindow, LauncherEntryFollowsTheWindow) {
   LauncherEntrySpy spy;
   ASSERT_TRUE(spy.Start(ConnectionName())) << "no private bus";
@@ -176,7 +187,9 @@ TEST(JobDialog, LayoutAsCreated) {
   EXPECT_EQ(dialog.Label3->text(), QStringLiteral("Tool Serial #:"));
   EXPECT_EQ(dialog.lblSerialNo->text(), QStringLiteral("..."));
   EXPECT_TRUE(dialog.Label2->text().isEmpty());
-  EXPECT_TRUE(QFontInfo(dialog.lstJobs->font()).fixedPitch());
+  // The characters of the job lines ("Job  1. 3069 Samples") take equal room, so the full
+  // stops line up.
+  EXPECT_TRUE(EqualAdvances(dialog.lstJobs->font(), QStringLiteral("Job 0123456789.Samples")));
   int version = -1;
   EXPECT_EQ(dialog.GetSelection(version), -1);
   EXPECT_EQ(version, 0);

@@ -46,6 +46,20 @@ TEST(SimFaults, CorruptOrLostAnswersFailEveryKindOfCommand) {
   }
 }
 
+TEST(SimFaults, ShortReplyKeepsItsFirstDataBytesInAGoodFrame) {
+  SimRig rig;
+  FaultSpec f = Fault(FaultKind::ShortReply, CmdReadBattery);
+  f.param = 3;
+  rig.tool.AddFault(f);
+  EXPECT_TRUE(rig.link.ReadBatteryRecord());
+  EXPECT_EQ(rig.link.ReceiveBuffer[3], 4);  // three data bytes and the checksum
+  FaultSpec parsed;
+  std::string error;
+  ASSERT_TRUE(ParseFaultSpec("kind=short,code=0x74,param=2", &parsed, &error)) << error;
+  EXPECT_EQ(parsed.kind, FaultKind::ShortReply);
+  EXPECT_EQ(parsed.param, 2);
+}
+
 TEST(SimFaults, RejectedLineReadLeavesZerosAndTheCommandUndone) {
   SimRig rig;
   std::memset(rig.tool.Flash().Block(1, 2), 0x12, kBlockBytes);

@@ -104,6 +104,17 @@ TEST(LineGlitchFilter, Cases) {
        true},
       {"last line breaks the step", 1016, {{1014, 9000}, {1015, 9010}, {1016, 9030}}, true},
       {"last line within tolerance", 1016, {{1014, 9000}, {1015, 9010}, {1016, 9021}}, false},
+      // The tolerance of 3 s on both sides: a difference of 2 is within it, one of 3 is not.
+      {"second half 2 s off the step before",
+       8,
+       {{6, 1000}, {7, 1010}, {8, 60000}, {12, 1050}, {13, 1062}},
+       true},
+      {"second half 3 s off the step before",
+       8,
+       {{6, 1000}, {7, 1010}, {8, 60000}, {12, 1050}, {13, 1063}},
+       false},
+      {"last line 2 s off the step", 1016, {{1014, 9000}, {1015, 9010}, {1016, 9022}}, false},
+      {"last line 3 s off the step", 1016, {{1014, 9000}, {1015, 9010}, {1016, 9023}}, true},
   };
   for (const GlitchCase& c : cases) {
     BlockBytes b;

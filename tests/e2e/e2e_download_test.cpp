@@ -10,12 +10,12 @@
 
 #include "JobGenerator.h"
 #include "RecordFileCheck.h"
+#include "ScriptedPrompts.h"
 #include "TestDirectory.h"
 #include "ToolSimInfo.h"
 #include "ToolSimProcess.h"
 #include "VirtualTool.h"
 #include "app/MainForm.h"
-#include "app/ScriptedPrompts.h"
 #include "download/window/DownloadDialogue.h"
 #include "link/QtLinkEnvironment.h"
 #include "link/QtSerialTransport.h"

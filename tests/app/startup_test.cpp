@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include <stdexcept>
 
 #include "AppFixture.h"
+#include "FixedPitch.h"
 #include "app/RadioGroup.h"
 #include "app/ScopeGuards.h"
 #include "app/Splash.h"
@@ -132,6 +134,12 @@ TEST_F(FormTest, StoredSpanishBarFahrenheitAndFullView) {
 }
 
 TEST_F(FormTest, PortSearchRunsUnlessTheFirstArgumentIsExactlySlashM) {
+  // One listed device that does not open: each search tries it once.
+  QFile device(QStringLiteral("ttyTool"));
+  ASSERT_TRUE(device.open(QIODevice::WriteOnly));
+  device.close();
+  qputenv("DOWNSIGHT_PORTS", QDir::current().absoluteFilePath(device.fileName()).toUtf8());
+  port.OpenResult = false;
   const struct {
     QStringList arguments;
     int searches;
@@ -145,26 +153,59 @@ TEST_F(FormTest, PortSearchRunsUnlessTheFirstArgumentIsExactlySlashM) {
       {{QStringLiteral("/m ")}, 1},
   };
   for (const auto& c : cases) {
-    TForm1& f = Start(c.arguments);
-    EXPECT_EQ(f.PortSearchCount, c.searches) << c.arguments.join(QLatin1Char(',')).toStdString();
+    port.OpenAttempts.clear();
+    Start(c.arguments);
+    EXPECT_EQ(port.OpenAttempts.size(), static_cast<size_t>(c.searches))
+        << c.arguments.join(QLatin1Char(',')).toStdString();
     form.reset();
   }
 }
 
 TEST_F(FormTest, SplashStaysMoreThanTwoSecondsAndIsGoneAfterStart) {
   bool splashSeen = false;
-  environment.OnProcess = [&] {
+  environment.onProcess = [&] {
     for (QWidget* w : QApplication::topLevelWidgets()) {
       if (qobject_cast<TKRVSplash*>(w) != nullptr && w->isVisible()) splashSeen = true;
     }
   };
-  const uint32_t before = environment.Now;
+  const uint32_t before = environment.TickCount();
   Start();
   EXPECT_TRUE(splashSeen);
-  EXPECT_GT(environment.Now - before, 2000u);
+  EXPECT_GT(environment.TickCount() - before, 2000u);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   for (QWidget* w : QApplication::topLevelWidgets()) {
     EXPECT_EQ(qobject_cast<TKRVSplash*>(w), nullptr);
+  }
+}
+
+// A start-up message is never under the always-on-top splash, and belongs to the main window.
+TEST_F(FormTest, StartUpMessagesComeAfterTheSplashOverTheMainWindow) {
+  const struct {
+    const char* settings;  // nullptr: no settings file
+    QStringList arguments;
+  } cases[] = {
+      {"x\r\n0\r\n1\r\nSecurity=none\r\n", {QStringLiteral("/m")}},  // a bad settings line
+      {nullptr, {}},  // the port search finds no tool
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments.join(QLatin1Char(',')).toStdString());
+    QFile::remove(QStringLiteral("Vessa.cfg"));
+    if (c.settings != nullptr) WriteSettings(c.settings);
+    prompts.Shown.clear();
+    int splashUpAtMessage = 0;
+    prompts.OnShown = [&](const PromptRecord&) {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<TKRVSplash*>(w) != nullptr && w->isVisible()) ++splashUpAtMessage;
+      }
+    };
+    TForm1& f = Start(c.arguments);
+    ASSERT_FALSE(prompts.Shown.empty());
+    EXPECT_EQ(splashUpAtMessage, 0);
+    for (const PromptRecord& shown : prompts.Shown) {
+      EXPECT_EQ(shown.Parent, &f) << shown.Text.toStdString();
+    }
+    prompts.OnShown = nullptr;
+    form.reset();
   }
 }
 
@@ -180,7 +221,7 @@ TEST_F(FormTest, SetControlsEnabledFollowsTheTableAndThePortState) {
   }
   for (const char* name : kUntouched) EXPECT_TRUE(Find<QWidget>(name)->isEnabled()) << name;
 
-  port.IsOpenFlag = true;
+  port.Open("COM3");
   f.SetControlsEnabled(true);
   for (const ControlRow& row : kControlRows) {
     EXPECT_TRUE(Find<QWidget>(row.name)->isEnabled()) << row.name;
@@ -193,24 +234,24 @@ TEST_F(FormTest, SetControlsEnabledFollowsTheTableAndThePortState) {
 
 TEST_F(FormTest, CloseWithoutPortDoesNothingButClose) {
   TForm1& f = Start();
-  const uint32_t before = environment.Now;
+  const uint32_t before = environment.TickCount();
   EXPECT_TRUE(f.close());
-  EXPECT_EQ(environment.Now, before);
+  EXPECT_EQ(environment.TickCount(), before);
   EXPECT_EQ(port.CloseCount, 0);
   EXPECT_EQ(f.Link.StopRequested, 0);
 }
 
 TEST_F(FormTest, CloseWithPortOpenEndsTheWaitClosesThePortAndPauses) {
   TForm1& f = Start();
-  port.IsOpenFlag = true;
+  port.Open("COM3");
   f.Link.PortNumber = 3;
-  const uint32_t before = environment.Now;
+  const uint32_t before = environment.TickCount();
   EXPECT_TRUE(f.close());
   EXPECT_EQ(f.Link.PortNumber, 0);
-  EXPECT_FALSE(port.IsOpenFlag);
+  EXPECT_FALSE(port.IsOpen());
   EXPECT_EQ(f.Link.StopRequested, 1);
   EXPECT_EQ(f.Link.ReplyReady, 1);
-  EXPECT_GE(environment.Now - before, 200u);
+  EXPECT_GE(environment.TickCount() - before, 200u);
   // The settings file is not written at close.
   EXPECT_EQ(ReadSettings(), QByteArray("0\r\n0\r\n1\r\nSecurity=none\r\n"));
 }
@@ -226,6 +267,14 @@ TEST_F(FormTest, PagesTabsAndConnectButtonOfTheFrame) {
   auto* connectButton = Find<QPushButton>("ButtonConnectToTool");
   EXPECT_EQ(connectButton->text(), QStringLiteral("Connect to Sensor"));
   EXPECT_EQ(f.PageControl1->cornerWidget(Qt::BottomRightCorner), connectButton);
+}
+
+// The Utilities log's hex dumps and listing columns line up.
+TEST_F(FormTest, UtilitiesLogCharactersTakeEqualRoom) {
+  Start();
+  EXPECT_TRUE(
+      EqualAdvances(Find<QPlainTextEdit>("RichEdit1")->font(),
+                    QStringLiteral("0123456789ABCDEF Job Maximum # of Samples File Name.")));
 }
 
 TEST_F(FormTest, ProgramGridHasTwoTitleRowsAndNumberedSteps) {

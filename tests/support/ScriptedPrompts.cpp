@@ -1,6 +1,10 @@
-#include "app/ScriptedPrompts.h"
+#include "ScriptedPrompts.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
 
 namespace downsight {
 
@@ -25,8 +29,43 @@ void ScriptedPrompts::AnswerModal(std::function<int(QDialog&)> run) {
   answers_.push_back(std::move(answer));
 }
 
+namespace {
+
+// Answers the box as soon as it holds the activation, as a user does.
+class AnswerWhenActive : public QObject {
+ public:
+  explicit AnswerWhenActive(QDialog& box) : box_(box) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::WindowActivate) QTimer::singleShot(0, &box_, &QDialog::accept);
+    return false;
+  }
+
+ private:
+  QDialog& box_;
+};
+
+// A platform that never activates the box still gets it closed.
+constexpr int kUnactivatedBoxMs = 2000;
+
+}  // namespace
+
+void ScriptedPrompts::ShowWindow(const QString& title) {
+  if (!ShowsWindows) return;
+  const QPointer<QWidget> previous = QApplication::activeWindow();
+  QDialog box(parent_);
+  box.setWindowTitle(title);
+  box.setWindowModality(Qt::ApplicationModal);
+  AnswerWhenActive answer(box);
+  box.installEventFilter(&answer);
+  QTimer::singleShot(kUnactivatedBoxMs, &box, &QDialog::reject);
+  box.exec();
+  // A window manager gives the activation back to the window the box was shown over.
+  if (previous) previous->activateWindow();
+}
+
 void ScriptedPrompts::Record(const PromptRecord& record) {
   Shown.push_back(record);
+  Shown.back().Parent = parent_;
   if (OnShown) OnShown(record);
 }
 
@@ -53,6 +92,7 @@ void ScriptedPrompts::Message(MessageKind kind, const QString& title, const QStr
   record.Title = title;
   record.Text = text;
   Record(record);
+  ShowWindow(title);
 }
 
 bool ScriptedPrompts::Question(MessageKind kind, const QString& title, const QString& text) {
@@ -62,6 +102,7 @@ bool ScriptedPrompts::Question(MessageKind kind, const QString& title, const QSt
   record.Title = title;
   record.Text = text;
   Record(record);
+  ShowWindow(title);
   std::optional<Answer> answer = Take(AnswerKind::Question);
   return answer && answer->Yes;
 }

@@ -1,6 +1,7 @@
 // The view chord, the faults of the settings file, the working directory and the mirrored edits.
 #include <qcustomplot.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -8,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QWindow>
@@ -136,7 +138,7 @@ TEST_F(FormTest, ChordReenablesControlsForTheNewPagesButNotDuringAnOperation) {
   f.FormKeyDown(Qt::Key_V, kChord);
   EXPECT_FALSE(connect->isEnabled());
   f.SetControlsEnabled(true);
-  port.IsOpenFlag = true;
+  port.Open("COM3");
   f.FormKeyDown(Qt::Key_V, kChord);
   EXPECT_TRUE(connect->isEnabled());
   EXPECT_TRUE(readInfo->isEnabled());
@@ -164,6 +166,56 @@ TEST_F(FormTest, ViewDecidesToolPageControls) {
     EXPECT_EQ(Find<QLineEdit>("EditXBEENetworkID")->text(), QStringLiteral("7FFF"));
     EXPECT_EQ(f.height(), full ? 700 : 430);
   }
+}
+
+// Assistive technology sees and presses only the tabs of the view in force; a tab it saw in
+// the other view can no longer be pressed.
+TEST_F(FormTest, OnlyTheTabsOfTheViewInForceAreAccessible) {
+  TForm1& f = Start();
+  QTabBar* bar = f.PageControl1->tabBar();
+  QAccessibleInterface* tabs = QAccessible::queryAccessibleInterface(bar);
+  ASSERT_NE(tabs, nullptr);
+  const struct {
+    uint8_t view;
+    std::vector<QString> names;
+    std::vector<int> pages;
+  } views[] = {
+      {ViewModes::Restricted,
+       {QStringLiteral("General"), QStringLiteral("Graph"), QStringLiteral("Tool")},
+       {kPageGeneral, kPageGraph, kPageToolTrim}},
+      {ViewModes::FullUnsaved,
+       {QStringLiteral("General"), QStringLiteral("Program"), QStringLiteral("Utilities"),
+        QStringLiteral("Graph"), QStringLiteral("Calibrate"), QStringLiteral("Tool")},
+       {kPageGeneral, kPageProgram, kPageUtilities, kPageGraph, kPageCalibrate, kPageTool}},
+  };
+  QAccessibleInterface* restrictedTool = nullptr;
+  for (const auto& v : views) {
+    SCOPED_TRACE(int(v.view));
+    f.SetViewMode(v.view);
+    std::vector<QString> names;
+    for (int i = 0; i < tabs->childCount(); ++i) {
+      QAccessibleInterface* tab = tabs->child(i);
+      ASSERT_NE(tab, nullptr);
+      EXPECT_EQ(tab->role(), QAccessible::PageTab);
+      EXPECT_EQ(tabs->indexOfChild(tab), i);
+      names.push_back(tab->text(QAccessible::Name));
+      ASSERT_NE(tab->actionInterface(), nullptr);
+      tab->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+      EXPECT_EQ(f.PageControl1->currentIndex(), v.pages[static_cast<size_t>(i)]) << i;
+    }
+    EXPECT_EQ(names, v.names);
+    EXPECT_EQ(tabs->child(tabs->childCount()), nullptr);
+    if (v.view == ViewModes::Restricted) restrictedTool = tabs->child(2);
+  }
+  // In the full view the restricted Tool tab, pressed as before, changes nothing.
+  ASSERT_NE(restrictedTool, nullptr);
+  f.PageControl1->setCurrentIndex(kPageGeneral);
+  EXPECT_FALSE(restrictedTool->isValid());
+  if (QAccessibleActionInterface* press = restrictedTool->actionInterface()) {
+    EXPECT_TRUE(press->actionNames().isEmpty());
+    press->doAction(QAccessibleActionInterface::pressAction());
+  }
+  EXPECT_EQ(f.PageControl1->currentIndex(), kPageGeneral);
 }
 
 TEST_F(FormTest, LinesThatAreNotWholeNumbersAreReportedAndTakeTheirDefaults) {
@@ -285,6 +337,29 @@ TEST_F(FormTest, TypingACharacterThatLeavesNoDirectoryIsRefusedAtOnce) {
   edit->setFocus();
   edit->end(false);
   QTest::keyClick(edit, Qt::Key_Q);
+  ASSERT_EQ(prompts.Shown.size(), 1u);
+  EXPECT_EQ(prompts.Shown[0].Text, QStringLiteral("Path does not exist."));
+  EXPECT_EQ(edit->text(), QDir::currentPath());
+  EXPECT_EQ(f.WorkingDirectory, QDir::currentPath());
+}
+
+// A real message box takes the activation from the edit and gives it back; neither change is the
+// user leaving the edit, so one keystroke gives one message.
+TEST_F(FormTest, TheMessageBoxOfAMissingDirectoryIsShownOnce) {
+  TForm1& f = Start();
+  prompts.ShowsWindows = true;
+  Find<QTabWidget>("PageControl1")->setCurrentIndex(0);
+  ShowForm(f);
+  f.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  QLineEdit* edit = Find<QLineEdit>("EditWorkingDir");
+  edit->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }));
+  edit->end(false);
+  QTest::keyClick(edit, Qt::Key_Q);
+  // The activation comes back to the main window and the edit.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }));
+  QCoreApplication::processEvents();
   ASSERT_EQ(prompts.Shown.size(), 1u);
   EXPECT_EQ(prompts.Shown[0].Text, QStringLiteral("Path does not exist."));
   EXPECT_EQ(edit->text(), QDir::currentPath());

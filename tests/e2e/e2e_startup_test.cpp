@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "ScriptedPrompts.h"
 #include "ToolSimProcess.h"
 #include "app/MainForm.h"
-#include "app/ScriptedPrompts.h"
 #include "link/QtLinkEnvironment.h"
 #include "link/QtSerialTransport.h"
 

@@ -1,0 +1,143 @@
+// The Utilities page's memory views: "Block", "Page", "Line", "Read EE" and "Bad Block Table"
+// show raw tool memory as hexadecimal text in RichEdit1. They only read from the tool, once per
+// unit: a service view shows what the tool answered (zeros for a line or chunk without answer).
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTextCursor>
+#include <optional>
+#include <string>
+
+#include "app/MainForm.h"
+#include "app/ScopeGuards.h"
+#include "link/LinkConstants.h"
+#include "tool/MemoryViews.h"
+
+namespace downsight {
+
+namespace {
+
+// The value of a spin edit's text; nothing, after the conversion error is shown, when the text
+// is not a whole number within the edit's range.
+std::optional<int> SpinValue(Prompts& prompts, const QSpinBox* spin) {
+  const QString text = spin->cleanText();
+  bool ok = false;
+  const int value = text.trimmed().toInt(&ok);
+  if (ok && value >= spin->minimum() && value <= spin->maximum()) return value;
+  prompts.Error(ok ? QStringLiteral("%1 is not within %2 to %3.")
+                         .arg(value)
+                         .arg(spin->minimum())
+                         .arg(spin->maximum())
+                   : QStringLiteral("'%1' is not a valid integer value.").arg(text));
+  return std::nullopt;
+}
+
+}  // namespace
+
+void TForm1::ConnectMemoryViewHandlers() {
+  connect(ButtonReadBlock, &QPushButton::clicked, this,
+          [this] { Guarded([this] { ButtonReadBlockClick(); }); });
+  connect(ButtonReadPage, &QPushButton::clicked, this,
+          [this] { Guarded([this] { ButtonReadPageClick(); }); });
+  connect(ButtonReadLine, &QPushButton::clicked, this,
+          [this] { Guarded([this] { ButtonReadLineClick(); }); });
+  connect(ButtonReadEE, &QPushButton::clicked, this,
+          [this] { Guarded([this] { ButtonReadEEClick(); }); });
+  connect(ButtonBadBlockTable, &QPushButton::clicked, this,
+          [this] { Guarded([this] { ButtonBadBlockTableClick(); }); });
+}
+
+void TForm1::TypeHex(int count) {
+  // The digits land at the insertion point as typed ones would, in one edit.
+  QTextCursor cursor = RichEdit1->textCursor();
+  cursor.insertText(QString::fromLatin1(HexDump(Link.ReadData.data(), count).c_str()));
+  RichEdit1->setTextCursor(cursor);
+}
+
+void TForm1::ShowBlockHex() {
+  RichEdit1->clear();
+  TypeHex(kBlockSize);
+}
+
+void TForm1::ShowPageHex() {
+  RichEdit1->clear();
+  TypeHex(kPageSize);
+}
+
+void TForm1::ShowLineHex() {
+  TypeHex(kLineSize);
+}
+
+std::optional<TForm1::MemoryViewAddress> TForm1::MemoryViewAddressFromSpinEdits() {
+  MemoryViewAddress a;
+  for (auto [spin, field] :
+       {std::pair{SpinEditReadSector, &a.sector}, std::pair{SpinEditReadBlock, &a.block},
+        std::pair{SpinEditReadPage, &a.page}, std::pair{SpinEditReadLine, &a.line}}) {
+    const std::optional<int> value = SpinValue(prompts(), spin);
+    if (!value) return std::nullopt;
+    *field = *value;
+  }
+  // Only the sectors the identified tool has are read; before identification there are none.
+  if (a.sector >= Identity.SectorCount) return std::nullopt;
+  return a;
+}
+
+void TForm1::ButtonReadBlockClick() {
+  WaitCursorScope cursor;
+  ControlsDisabledScope controls(*this);
+  const std::optional<MemoryViewAddress> a = MemoryViewAddressFromSpinEdits();
+  if (!a) return;
+  if (Link.ReadFlashBlock(a->sector, a->block)) ShowBlockHex();
+}
+
+void TForm1::ButtonReadPageClick() {
+  WaitCursorScope cursor;
+  ControlsDisabledScope controls(*this);
+  const std::optional<MemoryViewAddress> a = MemoryViewAddressFromSpinEdits();
+  if (!a) return;
+  if (Link.ReadFlashPage(a->sector, a->block, a->page)) ShowPageHex();
+}
+
+void TForm1::ButtonReadLineClick() {
+  WaitCursorScope cursor;
+  ControlsDisabledScope controls(*this);
+  const std::optional<MemoryViewAddress> a = MemoryViewAddressFromSpinEdits();
+  if (!a) return;
+  Link.ReadFlashLine(a->sector, a->block, a->page, a->line);
+  ShowLineHex();
+}
+
+void TForm1::ButtonReadEEClick() {
+  ControlsDisabledScope controls(*this);
+  RichEdit1->clear();
+  for (int a = 0; a < kEepromRows; ++a) {
+    for (int b = 0; b < kEepromChunksPerRow; ++b) {
+      Link.ReadEepromChunk(a, b);
+      TypeHex(kLineSize);
+    }
+    // The row ends, and one blank line stands before the next.
+    QTextCursor cursor = RichEdit1->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("\n\n"));
+    RichEdit1->setTextCursor(cursor);
+  }
+}
+
+void TForm1::ButtonBadBlockTableClick() {
+  ControlsDisabledScope controls(*this);
+  RichEdit1->clear();
+  QString text;
+  int count = 0;
+  for (int s = 0; s < Identity.SectorCount; ++s) {
+    Link.ReadFlashLine(0, 0, 0, s + 1);
+    uint8_t bitmap[kBadBlockBitmapBytes];
+    for (int i = 0; i < kBadBlockBitmapBytes; ++i)
+      bitmap[i] = static_cast<uint8_t>(Link.ReadData[i]);
+    text += QString::fromLatin1(BadBlockTableLine(bitmap, count).c_str()) + QLatin1Char('\n');
+    RichEdit1->setPlainText(text);
+    // Each line is added at the end, where the insertion point then stands.
+    RichEdit1->moveCursor(QTextCursor::End);
+  }
+}
+
+}  // namespace downsight

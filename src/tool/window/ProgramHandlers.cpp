@@ -1,0 +1,209 @@
+// The Program page's operations: "Program Tool" (the sampling program built from the step table,
+// logged, written and read back, with its estimates), "Get Program" and "Print Screen".
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTime>
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/MainForm.h"
+#include "app/ScopeGuards.h"
+#include "app/ShellText.h"
+#include "link/LinkConstants.h"
+#include "tool/SamplingProgram.h"
+#include "tool/ToolCodes.h"
+
+namespace downsight {
+
+namespace {
+
+constexpr int kStatusCol = 0;
+constexpr int kStatusRow = 0;
+constexpr int kRateCol = 1;
+constexpr int kHoursCol = 2;
+constexpr int kFirstStepRow = 2;
+constexpr int kLastStepRow = 16;
+// A lost or corrupt reply to the program's read is asked for once more.
+constexpr int kProgramReadTries = 2;
+constexpr const char* kPrintTitle = "Print Screen";
+
+// The user's long time format; the time zone has no place in the log or on the page.
+QString LongTimeText(const QTime& time) {
+  const QLocale locale;
+  const QString format = locale.timeFormat(QLocale::LongFormat);
+  QString kept;
+  bool quoted = false;
+  for (const QChar c : format) {
+    if (c == QLatin1Char('\'')) quoted = !quoted;
+    if (!quoted && c == QLatin1Char('t')) continue;
+    kept += c;
+  }
+  return locale.toString(time, kept.trimmed());
+}
+
+QString ShortDateText(const QDate& date) {
+  return QLocale().toString(date, QLocale::ShortFormat);
+}
+
+// "Vessa.log" in the current directory, appended to; every line ends with CR LF and is handed to
+// the system at once, so a failure is seen at the line that met it.
+class ProgrammingLogFile {
+ public:
+  ProgrammingLogFile()
+      : file_(QDir::current().absoluteFilePath(QString::fromLatin1(kProgrammingLogName))) {}
+
+  bool Open() {
+    if (file_.open(QIODevice::WriteOnly | QIODevice::Append)) return true;
+    Fail(QStringLiteral("could not be opened"));
+    return false;
+  }
+  bool Write(const QString& line) {
+    if (!error_.isEmpty()) return false;
+    const QByteArray bytes = line.toLatin1() + "\r\n";
+    if (file_.write(bytes) != bytes.size() || !file_.flush()) {
+      Fail(QStringLiteral("could not be written"));
+      return false;
+    }
+    return true;
+  }
+  const QString& Error() const { return error_; }
+
+ private:
+  void Fail(const QString& what) {
+    error_ = QStringLiteral("The programming log %1 %2: %3")
+                 .arg(QDir::toNativeSeparators(file_.fileName()), what, file_.errorString());
+  }
+
+  QFile file_;
+  QString error_;
+};
+
+}  // namespace
+
+void TForm1::ConnectProgramHandlers() {
+  connect(ButtonProgramTool, &QPushButton::clicked, this,
+          [this] { Guarded([this] { ButtonProgramToolClick(); }); });
+  connect(ButtonGetProgram, &QPushButton::clicked, this,
+          [this] { Guarded([this] { ButtonGetProgramClick(); }); });
+  connect(ButtonPrintProgram, &QPushButton::clicked, this,
+          [this] { Guarded([this] { ButtonPrintProgramClick(); }); });
+}
+
+void TForm1::ButtonProgramToolClick() {
+  if (SerialPort* port = Link.Comm1()) port->DiscardInput();
+  Link.StopRequested = 0;
+  WaitCursorScope cursor;
+  ControlsDisabledScope controls(*this);
+  const char separator = UserDecimalSeparator();
+  const auto report = [this](const QString& text) {
+    NormalCursorScope arrow;
+    prompts().Message(MessageKind::Error, QString::fromLatin1(kProgramMessageTitle), text);
+  };
+
+  // Every entry is checked before anything is logged, erased or written.
+  std::vector<StepCells> rows;
+  for (int row = kFirstStepRow; row <= kLastStepRow; ++row)
+    rows.push_back({ToUtf8(GridCell(kRateCol, row)), ToUtf8(GridCell(kHoursCol, row))});
+  std::vector<ProgramStep> steps;
+  if (const std::optional<StepEntryError> error = ReadProgramSteps(rows, separator, steps)) {
+    report(FromUtf8(error->message));
+    return;
+  }
+  const SamplingProgram program =
+      BuildSamplingProgram(steps, Identity.SubID == kSensorQuartzPressure);
+
+  ProgrammingLogFile log;
+  bool logged = log.Open() &&
+                log.Write(EditSN->text() + QLatin1Char(' ') + ShortDateText(QDate::currentDate()) +
+                          QStringLiteral("   ") + LongTimeText(QTime::currentTime()));
+  for (const std::string& line : ProgramStepLogLines(steps, separator))
+    logged = logged && log.Write(FromUtf8(line));
+  if (!logged) {
+    // Without its record in the log the tool is left as it is.
+    report(log.Error());
+    return;
+  }
+
+  if (EraseDataFiles()) log.Write(QString::fromLatin1(kDataErasedLine));
+  // A close of the window during the erase has taken the port: nothing more is sent.
+  if (Link.PortNumber != 0 && Link.EraseFlashBlock(kProgramSector, kProgramBlock)) {
+    SetGridCell(kStatusCol, kStatusRow, QString::fromLatin1(kStatusWriting));
+    Link.WriteFlashPage(kProgramSector, kProgramBlock, kProgramPage, program.page);
+    SetGridCell(kStatusCol, kStatusRow, QString::fromLatin1(kStatusVerifying));
+    ReadProgramFromTool();
+    SelectGridCorner();
+    LabelProgramNumSamples->setText(FromUtf8(SamplesText(program.samples)));
+    LabelProgramDate->setText(ShortDateText(QDate::currentDate()));
+    LabelProgramTime->setText(LongTimeText(QTime::currentTime()));
+    LabelProgramHours->setText(FromUtf8(DurationText(program.totalSeconds, separator)));
+    LabelProgrammAhrs->setText(FromUtf8(ChargeText(program.charge, separator)));
+    for (const QLabel* label : {LabelProgramNumSamples, LabelProgramHours, LabelProgrammAhrs})
+      log.Write(label->text());
+    log.Write(QString());
+  }
+  // The tool is programmed; a log that failed on the way is reported all the same.
+  if (!log.Error().isEmpty()) report(log.Error());
+}
+
+void TForm1::ButtonGetProgramClick() {
+  ControlsDisabledScope controls(*this);
+  ReadProgramFromTool();
+}
+
+void TForm1::ReadProgramFromTool() {
+  if (SerialPort* port = Link.Comm1()) port->DiscardInput();
+  WaitCursorScope cursor;
+  SetGridCell(kStatusCol, kStatusRow, QString::fromLatin1(kStatusReading));
+  NumberProgramRows();
+  for (int row = kFirstStepRow; row <= kLastStepRow; ++row) {
+    SetGridCell(kRateCol, row, QString());
+    SetGridCell(kHoursCol, row, QString());
+  }
+  bool read = false;
+  for (int attempt = 0; attempt < kProgramReadTries && !read; ++attempt) {
+    if (attempt > 0 && !Link.PortOpen()) break;
+    read = Link.ReadFlashPage(kProgramSector, kProgramBlock, kProgramPage);
+  }
+  if (read) {
+    std::array<uint8_t, kPageSize> page{};
+    for (int i = 0; i < kPageSize; ++i) page[i] = static_cast<uint8_t>(Link.ReadData[i]);
+    const char separator = UserDecimalSeparator();
+    const std::vector<ProgramStep> steps = DecodeSamplingProgram(page.data());
+    for (size_t k = 0; k < steps.size(); ++k) {
+      const int row = kFirstStepRow + static_cast<int>(k);
+      SetGridCell(kHoursCol, row, FromUtf8(HoursText(steps[k].seconds, separator)));
+      SetGridCell(kRateCol, row, QString::number(steps[k].rate));
+    }
+    SelectGridCorner();
+  }
+  SetGridCell(kStatusCol, kStatusRow, QString::fromLatin1(kStatusDone));
+}
+
+void TForm1::ButtonPrintProgramClick() {
+  // The client area as it is on screen, drawn at the printer's resolution.
+  const QPixmap shot = grab();
+  const QImage image = shot.toImage();
+  const QSizeF logicalSize = shot.deviceIndependentSize();
+  const double screenDpiX = logicalDpiX();
+  const double screenDpiY = logicalDpiY();
+  const auto paint = [&](QPaintDevice& device, const QRect& pageRect) {
+    QPainter painter(&device);
+    const QSizeF printed(logicalSize.width() * device.logicalDpiX() / screenDpiX,
+                         logicalSize.height() * device.logicalDpiY() / screenDpiY);
+    painter.drawImage(QRectF(pageRect.topLeft(), printed), image);
+  };
+  QString error;
+  if (prompts().PrintPage(QPageLayout::Portrait, paint, error)) return;
+  prompts().Message(MessageKind::Error, QString::fromLatin1(kPrintTitle), error);
+}
+
+}  // namespace downsight

@@ -1,0 +1,252 @@
+// The Program page against the in-process virtual tool: "Program Tool" with its log, erase
+// question, write, read-back and estimates; "Get Program"; "Print Screen".
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "SimWindowTest.h"
+#include "tool/SamplingProgram.h"
+
+namespace downsight::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr uint8_t kErase = 0x04;
+constexpr uint8_t kReadLine = 0x10;
+constexpr uint8_t kWriteChunk = 0x20;
+
+// The worked example's page: four records, then 0xFF.
+Bytes ExamplePage() {
+  Bytes page = {0x00, 0x00, 0x00, 0x20, 0x00, 0x01, 0x71, 0x40, 0x0C, 0xF1, 0x40, 0x00, 0, 0, 0, 0,
+                0x00, 0x01, 0x51, 0xA0, 0x00, 0x0A, 0x74, 0xB0, 0x0C, 0xF4, 0xB0, 0x00, 0, 0, 0, 0,
+                0x00, 0x01, 0x58, 0xA8, 0x00, 0x02, 0x71, 0x40, 0x0C, 0xF1, 0x40, 0x00, 0, 0, 0, 0,
+                0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0x02, 0x71, 0x40, 0x0C, 0xF1, 0x40, 0x00, 0, 0, 0, 0};
+  page.resize(512, 0xFF);
+  return page;
+}
+
+class ProgramWindow : public SimWindowTest {
+ protected:
+  TForm1& Start(uint8_t sensorType = 4) {
+    sim::ToolConfig config;
+    config.sensorType = sensorType;
+    tool = std::make_unique<sim::VirtualTool>(config);
+    TForm1& f = OpenWindow(config);
+    f.EditSN->setText(QStringLiteral("1234"));
+    return f;
+  }
+  void Type(int step, const QString& rate, const QString& hours) {
+    form->SetGridCell(1, step + 1, rate);
+    form->SetGridCell(2, step + 1, hours);
+  }
+  Bytes ToolPage() const {
+    const uint8_t* b = tool->Flash().Block(0, 2);
+    return Bytes(b, b + 512);
+  }
+  QStringList LogLines() const {
+    QFile file(QDir::current().filePath(QStringLiteral("Vessa.log")));
+    if (!file.open(QIODevice::ReadOnly)) return {QStringLiteral("<no log>")};
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.endsWith("\r\n"));
+    QStringList lines = QString::fromLatin1(bytes).split(QStringLiteral("\r\n"));
+    lines.removeLast();
+    return lines;
+  }
+  size_t Count(uint8_t code) const {
+    size_t n = 0;
+    for (const auto& fr : tool->FrameLog()) n += fr.bytes.size() > 1 && fr.bytes[1] == code;
+    return n;
+  }
+  QStringList Column(int col) const {
+    QStringList cells;
+    for (int row = 2; row <= 16; ++row) cells << form->GridCell(col, row);
+    return cells;
+  }
+  void ExpectIdle() const {
+    EXPECT_TRUE(form->ButtonProgramTool->isEnabled());
+    EXPECT_TRUE(form->ButtonGetProgram->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  }
+};
+
+QStringList Padded(QStringList cells) {
+  while (cells.size() < 15) cells << QString();
+  return cells;
+}
+
+TEST_F(ProgramWindow, TheWorkedExampleIsLoggedWrittenReadBackAndEstimated) {
+  TForm1& f = Start();
+  std::fill(tool->Flash().Block(1, 9), tool->Flash().Block(1, 9) + 100, 0x00);
+  Type(1, QStringLiteral("10"), QStringLiteral("24"));
+  Type(2, QStringLiteral("2"), QStringLiteral("0.5"));
+  prompts.AnswerQuestion(true);
+  f.ButtonProgramTool->click();
+
+  EXPECT_EQ(prompts.Texts(),
+            std::vector<QString>{QStringLiteral("Erase All Data Files in Sensor?")});
+  EXPECT_EQ(ToolPage(), ExamplePage());
+  EXPECT_EQ(tool->Flash().Block(1, 9)[0], 0xFF);  // the job data were erased
+  EXPECT_EQ(Count(kErase), 506u + 1);
+  EXPECT_EQ(Count(kWriteChunk), 8u);
+  EXPECT_EQ(Count(kReadLine), 2u + 8);  // two bitmaps, the page read back
+  EXPECT_EQ(Column(1), Padded({QStringLiteral("10"), QStringLiteral("2")}));
+  EXPECT_EQ(Column(2), Padded({QStringLiteral("24"), QStringLiteral("0.5")}));
+  EXPECT_EQ(f.GridCell(0, 0), QStringLiteral("Done"));
+  EXPECT_EQ(f.StringGrid1->currentRow(), 0);
+  EXPECT_EQ(f.StringGrid1->currentColumn(), 0);
+  EXPECT_EQ(f.LabelProgramNumSamples->text(), QStringLiteral("9572 samples"));
+  EXPECT_EQ(f.LabelProgramHours->text(), QStringLiteral("24.5 hours"));
+  EXPECT_EQ(f.LabelProgrammAhrs->text(), QStringLiteral("43 mA Hours"));
+  EXPECT_FALSE(f.LabelProgramDate->text().isEmpty());
+  EXPECT_FALSE(f.LabelProgramTime->text().isEmpty());
+
+  const QStringList lines = LogLines();
+  ASSERT_EQ(lines.size(), 9);
+  EXPECT_TRUE(lines[0].startsWith(QStringLiteral("1234 ") + f.LabelProgramDate->text() +
+                                  QStringLiteral("   ")))
+      << lines[0].toStdString();
+  EXPECT_EQ(lines.mid(1), (QStringList{"10   24", "2   0.5", "2 to end", "Data Erased",
+                                       "9572 samples", "24.5 hours", "43 mA Hours", ""}));
+  EXPECT_TRUE(Messages().empty());
+  ExpectIdle();
+}
+
+TEST_F(ProgramWindow, AnsweringNoWritesTheProgramWithoutErasing) {
+  TForm1& f = Start(5);
+  Type(1, QStringLiteral("10"), QStringLiteral("24"));
+  Type(2, QStringLiteral("2"), QStringLiteral("0.5"));
+  prompts.AnswerQuestion(false);
+  f.ButtonProgramTool->click();
+  const Bytes page = ToolPage();
+  EXPECT_EQ(Bytes(page.begin() + 6, page.begin() + 12),
+            (Bytes{0x00, 0x14, 0x00, 0x00, 0x14, 0x00}));
+  EXPECT_EQ(Bytes(page.begin() + 22, page.begin() + 28),
+            (Bytes{0x00, 0xB4, 0x00, 0x00, 0x64, 0x00}));
+  EXPECT_EQ(Count(kErase), 1u);  // the program block only
+  EXPECT_FALSE(LogLines().contains(QStringLiteral("Data Erased")));
+  EXPECT_EQ(LogLines().size(), 8);
+  ExpectIdle();
+}
+
+TEST_F(ProgramWindow, ARefusedEntryLogsErasesAndWritesNothing) {
+  TForm1& f = Start();
+  Type(1, QStringLiteral("10"), QStringLiteral("24"));
+  Type(2, QStringLiteral("0.5"), QStringLiteral("2"));
+  f.ButtonProgramTool->click();
+  EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral(
+                            "Step 2, column \"Rate (Secs/Sample)\": \"0.5\" is not a whole number "
+                            "of seconds from 1 to 65535.")});
+  EXPECT_TRUE(tool->FrameLog().empty());
+  EXPECT_FALSE(QFile::exists(QStringLiteral("Vessa.log")));
+  ExpectIdle();
+}
+
+TEST_F(ProgramWindow, ALogThatCannotBeOpenedIsReportedAndTheToolLeftAlone) {
+  TForm1& f = Start();
+  ASSERT_TRUE(QDir().mkdir(QStringLiteral("Vessa.log")));
+  Type(1, QStringLiteral("10"), QStringLiteral("24"));
+  f.ButtonProgramTool->click();
+  const std::vector<QString> messages = Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].startsWith(
+      QStringLiteral("The programming log ") +
+      QDir::toNativeSeparators(QDir::current().absoluteFilePath(QStringLiteral("Vessa.log"))) +
+      QStringLiteral(" could not be opened: ")))
+      << messages[0].toStdString();
+  EXPECT_TRUE(tool->FrameLog().empty());
+  ExpectIdle();
+}
+
+TEST_F(ProgramWindow, AnUnansweredProgramBlockEraseWritesNothingAndKeepsTheLabels) {
+  TForm1& f = Start();
+  f.LabelProgramNumSamples->setText(QStringLiteral("before"));
+  sim::FaultSpec fault;
+  fault.kind = sim::FaultKind::NoReply;
+  fault.code = kErase;
+  fault.sector = 0;
+  fault.block = 2;
+  tool->AddFault(fault);
+  Type(1, QStringLiteral("10"), QStringLiteral("24"));
+  prompts.AnswerQuestion(false);
+  f.ButtonProgramTool->click();
+  EXPECT_EQ(Count(kWriteChunk), 0u);
+  EXPECT_EQ(f.LabelProgramNumSamples->text(), QStringLiteral("before"));
+  EXPECT_EQ(LogLines().size(), 3);
+  EXPECT_EQ(LogLines().last(), QStringLiteral("10 to end"));
+  EXPECT_TRUE(Messages().empty());
+  ExpectIdle();
+}
+
+TEST_F(ProgramWindow, GetProgramShowsTheStepsTheToolHolds) {
+  TForm1& f = Start();
+  const Bytes page = ExamplePage();
+  std::copy(page.begin(), page.end(), tool->Flash().Block(0, 2));
+  for (int step = 1; step <= 15; ++step) Type(step, QStringLiteral("7"), QStringLiteral("7"));
+  sim::FaultSpec fault;  // one lost line: the page is read again
+  fault.kind = sim::FaultKind::NoReply;
+  fault.code = kReadLine;
+  fault.nth = 3;
+  tool->AddFault(fault);
+  f.ButtonGetProgram->click();
+  EXPECT_EQ(Column(1), Padded({QStringLiteral("10"), QStringLiteral("2")}));
+  EXPECT_EQ(Column(2), Padded({QStringLiteral("24"), QStringLiteral("0.5")}));
+  EXPECT_EQ(f.GridCell(0, 0), QStringLiteral("Done"));
+  EXPECT_EQ(f.GridCell(0, 16), QStringLiteral("15"));
+  ExpectIdle();
+}
+
+TEST_F(ProgramWindow, GetProgramFromAToolThatDoesNotAnswerLeavesTheRowsEmpty) {
+  TForm1& f = Start();
+  Type(1, QStringLiteral("7"), QStringLiteral("7"));
+  sim::FaultSpec fault;
+  fault.kind = sim::FaultKind::NoReply;
+  fault.code = kReadLine;
+  fault.times = 0;
+  tool->AddFault(fault);
+  f.ButtonGetProgram->click();
+  EXPECT_EQ(Column(1), Padded({}));
+  EXPECT_EQ(Column(2), Padded({}));
+  EXPECT_EQ(f.GridCell(0, 0), QStringLiteral("Done"));
+  EXPECT_EQ(Count(kReadLine), 2u);  // line 0 of each try
+  EXPECT_TRUE(Messages().empty());
+  ExpectIdle();
+}
+
+TEST_F(ProgramWindow, PrintScreenPrintsTheClientAreaAtThePrinterResolution) {
+  TForm1& f = Start();
+  f.ButtonPrintProgram->click();
+  ASSERT_EQ(prompts.Printed.size(), 1u);
+  const ScriptedPrompts::PrintedPage& page = prompts.Printed[0];
+  EXPECT_EQ(page.Orientation, QPageLayout::Portrait);
+  const double ratio = prompts.PrinterDpi / static_cast<double>(f.logicalDpiX());
+  // The painted part: every pixel that is not white lies inside the scaled window.
+  int right = -1;
+  int bottom = -1;
+  for (int y = 0; y < page.Image.height(); ++y)
+    for (int x = 0; x < page.Image.width(); ++x)
+      if (page.Image.pixel(x, y) != qRgb(255, 255, 255)) {
+        right = std::max(right, x);
+        bottom = std::max(bottom, y);
+      }
+  EXPECT_NEAR(right + 1, f.width() * ratio, 2.0);
+  EXPECT_NEAR(bottom + 1, f.height() * ratio, 2.0);
+  EXPECT_NE(page.Image.pixel(2, 2), qRgb(255, 255, 255));
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(ProgramWindow, PrintScreenWithoutAPrinterSaysSo) {
+  TForm1& f = Start();
+  prompts.HasPrinter = false;
+  f.ButtonPrintProgram->click();
+  EXPECT_TRUE(prompts.Printed.empty());
+  EXPECT_EQ(Messages(),
+            std::vector<QString>{QStringLiteral("No printer is set up on this computer.")});
+}
+
+}  // namespace
+}  // namespace downsight::test

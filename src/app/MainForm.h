@@ -20,6 +20,7 @@
 #include "link/DeviceLink.h"
 #include "link/LinkEnvironment.h"
 #include "link/SerialPort.h"
+#include "tool/SaveWrites.h"
 #include "tool/ToolIdentification.h"
 
 class QCheckBox;
@@ -126,6 +127,10 @@ class TForm1 : public QWidget {
   bool IdentityAnswered = false;
   // The last tool read decoded the settings record, so ToolSettings holds this tool's values.
   bool SettingsRecordKnown = false;
+  // The writes of the save under way that the tool did not confirm; a save starts it empty and
+  // reports it after its refresh.
+  std::vector<UnconfirmedWrite> UnconfirmedWrites;
+  void ReportUnconfirmedWrites();
 
   // Runs a handler body; an exception ends it with an error box instead of reaching the event
   // loop. Scope guards inside the body restore the cursor and the controls on the way out.
@@ -216,6 +221,21 @@ class TForm1 : public QWidget {
   DownloadedJob Downloaded;
   // The save dialog's file name: the last record file written.
   QString RecordFileName;
+
+  // The Utilities page's download with raw counts, and "View File".
+  void ButtonDownloadJobClick();
+  void ListJobsToLog();
+  void DownloadJobByNumber();
+  void ButtonViewFileClick();
+  void ConnectUtilitiesDownloadHandlers();
+  // Jobs of the last Utilities listing; job numbers beyond them are refused.
+  int32_t UtilitiesJobsListed = 0;
+
+  // The Graph page: the sample read-out, print and copy.
+  void Chart1MouseDown(const QPoint& position);
+  void ButtonPrintGraphClick();
+  void ButtonCopyGraphClick();
+  void ConnectGraphPageHandlers();
 
   // Window.
   QTabWidget* PageControl1 = nullptr;

@@ -33,6 +33,32 @@ inline char UserDecimalSeparator() {
   return '.';
 }
 
+// The user's short date format with the year in four digits, so that a date read back keeps its
+// century.
+inline QString UserShortDateFormat() {
+  QString format = QLocale().dateFormat(QLocale::ShortFormat);
+  if (!format.contains(QLatin1String("yyyy"))) {
+    format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+  }
+  return format;
+}
+
+// A time format without its time zone: the system's date-time values carry none.
+inline QString WithoutTimeZone(const QString& format) {
+  QString out;
+  bool quoted = false;
+  for (const QChar c : format) {
+    if (c == QLatin1Char('\'')) quoted = !quoted;
+    if (!quoted && c == QLatin1Char('t')) continue;
+    out += c;
+  }
+  return out.trimmed();
+}
+
+inline QString UserLongTimeFormat() {
+  return WithoutTimeZone(QLocale().timeFormat(QLocale::LongFormat));
+}
+
 inline std::string UserShortDateToday() {
   return ToTool8(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
 }

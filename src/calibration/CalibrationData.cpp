@@ -49,7 +49,13 @@ CalibrationLoad LoadCalibrationFromTool(DeviceLink& link, TPolynomialCalibrator&
                                         const std::string& datPath, int order) {
   CalibrationLoad load;
   if (SerialPort* port = link.Comm1()) port->DiscardInput();
-  if (!link.ReadFlashBlock(kCoefficientSector, kCoefficientBlock)) {
+  // A corrupt or lost reply is read again at once: one transient fault must not end a download.
+  bool read = false;
+  for (int tries = 1; !read && tries <= kCoefficientBlockReads; ++tries) {
+    read = link.ReadFlashBlock(kCoefficientSector, kCoefficientBlock);
+    if (link.StopRequested != 0 || !link.PortOpen()) break;
+  }
+  if (!read) {
     link.StopRequested = 1;
     load.result = CalibrationLoadResult::CommunicationsError;
     return load;

@@ -29,6 +29,13 @@ class FlashReader {
   virtual bool PortOpen() = 0;
 };
 
+// Reads one 64-byte line as a block is read: up to kMaxBlockReads reads, the next at once after
+// one that was not answered (lost, late, corrupt or rejected), and none after the port has gone
+// away. True at the first answered read; false when none was answered (out then holds zeros).
+// For the reads whose answer decides a listing: the bad-block bitmaps and the header lines.
+bool ReadFlashLineWithTries(FlashReader& reader, int sector, int block, int page, int line,
+                            uint8_t* out);
+
 class LinkFlashReader : public FlashReader {
  public:
   explicit LinkFlashReader(DeviceLink& link);

@@ -20,7 +20,7 @@ bool BadBlockBitmap::Usable(int block) const {
 
 bool ReadBadBlockBitmap(FlashReader& reader, int sector, BadBlockBitmap& bitmap) {
   uint8_t line[kLineSize] = {};
-  const bool answered = reader.ReadFlashLine(0, 0, 0, sector + 1, line);
+  const bool answered = ReadFlashLineWithTries(reader, 0, 0, 0, sector + 1, line);
   bitmap = BadBlockBitmap::FromLine(line);
   return answered;
 }
@@ -82,9 +82,12 @@ JobScanResult WalkJobDirectory(FlashReader& reader, int32_t sectorCount, uint32_
     for (int b = 0; b <= kLastDataBlock; ++b) {
       if (!IsUsableDataBlock(bitmap, s, b)) continue;
       uint8_t header[kLineSize] = {};
-      if (!reader.ReadFlashLine(s, b, 0, 0, header)) {
-        std::fill(header, header + kLineSize, 0);
-        ++result.unansweredHeaders;
+      if (!ReadFlashLineWithTries(reader, s, b, 0, 0, header)) {
+        result.status = ScanStatus::HeaderReadFailed;
+        result.failedSector = s;
+        result.failedBlock = b;
+        result.jobLines.clear();
+        return result;
       }
       const BlockHeaderKind kind = ClassifyBlockHeader(header, deviceType);
       if (kind == BlockHeaderKind::JobStart) {
@@ -97,7 +100,7 @@ JobScanResult WalkJobDirectory(FlashReader& reader, int32_t sectorCount, uint32_
         closeJob();
         table[result.jobs] = JobTableRow{s, b};
         qCDebug(lcDownload) << "job directory:" << result.jobs << "jobs, erased from block" << s
-                            << b << "on;" << result.unansweredHeaders << "headers unanswered";
+                            << b << "on";
         return result;
       }
       ++blocks;
@@ -108,6 +111,19 @@ JobScanResult WalkJobDirectory(FlashReader& reader, int32_t sectorCount, uint32_
   result.reachedEndOfMemory = true;
   qCDebug(lcDownload) << "job directory:" << result.jobs << "jobs up to the end of memory";
   return result;
+}
+
+std::string ScanFailedText(const JobScanResult& scan) {
+  switch (scan.status) {
+    case ScanStatus::BitmapReadFailed:
+      return kScanFailedMessage;
+    case ScanStatus::HeaderReadFailed:
+      return "Read tool block header failed at sector " + std::to_string(scan.failedSector) +
+             ", block " + std::to_string(scan.failedBlock) + ". Download data aborted!";
+    case ScanStatus::Complete:
+      break;
+  }
+  return "";
 }
 
 }  // namespace downsight

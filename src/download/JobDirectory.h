@@ -19,7 +19,8 @@ struct BadBlockBitmap {
   bool Usable(int block) const;
 };
 
-// Reads the bitmap of `sector` (line sector + 1 of sector 0, block 0); false without an answer.
+// Reads the bitmap of `sector` (line sector + 1 of sector 0, block 0), with the tries of a line
+// read; false when none was answered.
 bool ReadBadBlockBitmap(FlashReader& reader, int sector, BadBlockBitmap& bitmap);
 
 // Block 0..254, marked usable, and not one of the reserved blocks 0..3 of sector 0.
@@ -62,6 +63,7 @@ std::string JobTotalText(int32_t lines);
 enum class ScanStatus {
   Complete,          // ended at the first erased block or at the end of memory
   BitmapReadFailed,  // a sector's bad-block bitmap got no answer; nothing to list
+  HeaderReadFailed,  // a block's header line got no answer; nothing to list
 };
 
 struct JobScanResult {
@@ -70,14 +72,19 @@ struct JobScanResult {
   std::vector<std::string> jobLines;  // line i stands for job i + 1
   int32_t jobs = 0;
   bool reachedEndOfMemory = false;  // no erased block met
-  int32_t failedSector = -1;        // the sector whose bitmap got no answer
-  int32_t unansweredHeaders = 0;    // header reads without an answer (counted as job blocks)
+  int32_t failedSector = -1;        // the sector whose bitmap or header line got no answer
+  int32_t failedBlock = -1;         // the block whose header line got no answer
   // What "Download All" downloads up to: the last job's index, -1 for none or after a failure.
   int32_t LastJobIndex() const { return status == ScanStatus::Complete ? jobs - 1 : -1; }
 };
 
 // Walks the usable data blocks in walk order reading the first line of each, until the first
-// erased block or the end of memory. Blocks before the first job start are dropped.
+// erased block or the end of memory. Blocks before the first job start are dropped. A bitmap or
+// header line that gets no answer in all its tries ends the walk with nothing listed: a header
+// taken as zeros would turn a job's start into a further block of the job before it.
 JobScanResult WalkJobDirectory(FlashReader& reader, int32_t sectorCount, uint32_t deviceType);
+
+// The message of a failed scan ("" for a complete one), shown with kScanFailedCaption.
+std::string ScanFailedText(const JobScanResult& scan);
 
 }  // namespace downsight

@@ -54,6 +54,7 @@ JobDownloadResult DownloadJobBlocks(FlashReader& reader, const JobDownloadSetup&
   if (setup.clearStopRequest) reader.ClearStopRequest();
   JobDownloadResult r;
   r.atmosphericFloor = setup.atmosphericFloor;
+  r.floorFromTool = setup.floorFromTool;
   r.pressureCeiling = setup.atmosphericFloor * kPressureCeilingFactor;
   r.decode.lowestPressure = setup.atmosphericFloor;
   r.Ok = setup.coefficientsLoaded;
@@ -148,10 +149,13 @@ JobDownloadResult DownloadJobBlocks(FlashReader& reader, const JobDownloadSetup&
 
 void LowPressureCorrection(std::vector<double>& pressure, size_t count, double lowestPressure,
                            double floor, double ceiling) {
-  // A floor that is not a positive number (a settings record never written) gives no range to
-  // stretch onto.
-  if (!std::isfinite(floor) || !std::isfinite(ceiling) || !std::isfinite(lowestPressure)) return;
-  if (!(floor > 0) || !(lowestPressure < floor)) return;
+  // A floor that is not a finite number (the bytes of a settings record never written) leaves the
+  // comparisons unordered; a negative one puts the ceiling below the floor, and the stretch would
+  // turn the curve upside down. A floor of 0 is sound: the ceiling is 0 too, and the pressures
+  // below 0 become 0.
+  if (!std::isfinite(floor) || floor < 0) return;
+  if (!std::isfinite(ceiling) || !std::isfinite(lowestPressure)) return;
+  if (!(lowestPressure < floor)) return;
   const double factor = (ceiling - floor) / (ceiling - lowestPressure);
   count = std::min(count, pressure.size());
   for (size_t i = 0; i < count; ++i) {
@@ -180,8 +184,10 @@ DownloadOutcome FinishJobDownload(const JobDownloadResult& walk, DownloadedJob& 
   o.walk = walk;
   const size_t count =
       std::min(static_cast<size_t>(std::max(0, walk.decode.goodSampleCount)), job.series.size());
-  LowPressureCorrection(job.series.pressure, count, walk.decode.lowestPressure,
-                        walk.atmosphericFloor, walk.pressureCeiling);
+  if (walk.floorFromTool) {
+    LowPressureCorrection(job.series.pressure, count, walk.decode.lowestPressure,
+                          walk.atmosphericFloor, walk.pressureCeiling);
+  }
   JobRecordHeader h = header;
   h.JobStartTime = job.JobStartTime;
   o.file = WriteJobRecordFile(fileName, h, job.series, count, subId, units, hooks);

@@ -51,6 +51,9 @@ struct JobDownloadSetup {
   uint32_t subId = 0;
   uint32_t deviceType = 0;
   double atmosphericFloor = 0;  // psi, from the tool settings
+  // The floor was read from this tool (or written to it); otherwise the low-pressure correction
+  // is skipped, as it would lift the pressures onto a floor that is not this tool's.
+  bool floorFromTool = false;
   bool coefficientsLoaded = false;
   // False when the caller cleared the stop request itself before loading the calibration data,
   // so that a stop pressed during that load still ends the walk before its first block.
@@ -73,6 +76,7 @@ struct JobDownloadResult {
   int32_t failedSector = -1, failedBlock = -1;
   DecodeState decode;  // good and bad sample counts, lowest pressure
   double atmosphericFloor = 0;
+  bool floorFromTool = false;
   double pressureCeiling = 0;
 };
 
@@ -92,7 +96,7 @@ JobDownloadResult DownloadJobBlocks(FlashReader& reader, const JobDownloadSetup&
                                     const DownloadProgressHook& progress);
 
 // Stretches pressures from the lowest up to the ceiling onto floor .. ceiling when the lowest lies
-// below the floor; nothing when the floor is not a finite number.
+// below the floor; nothing when the floor is not a finite number or is negative.
 void LowPressureCorrection(std::vector<double>& pressure, size_t count, double lowestPressure,
                            double floor, double ceiling);
 

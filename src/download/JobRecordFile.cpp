@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "download/DownloadConstants.h"
 #include "download/ProgressText.h"
+#include "download/RecordOutput.h"
 #include "units/UnitConversion.h"
 
 namespace downsight {
@@ -18,7 +18,6 @@ constexpr int kHeaderLabelWidth = 20;
 constexpr int kHoursWidth = 19, kHoursDecimals = 11;
 constexpr int kPressureWidth = 16, kValueDecimals = 3;
 constexpr int kTemperatureWidth = 14;
-constexpr size_t kOutputBufferSize = 1 << 16;
 constexpr const char* kLineEnd = "\r\n";
 
 // Unicode of bytes 0x80..0x9F in Windows-1252; 0 where the code page holds no character.
@@ -48,39 +47,6 @@ char* PutFixed(char* out, double value, int width, int decimals, char separator)
   }
   return out;
 }
-
-// Buffered output that remembers the first failure.
-class RecordOutput {
- public:
-  explicit RecordOutput(std::FILE* f) : file_(f), buffer_(new char[kOutputBufferSize]) {}
-  ~RecordOutput() {
-    if (file_ != nullptr) std::fclose(file_);  // a failure of the close itself is ignored
-  }
-  bool Ok() const { return ok_; }
-  // Room for `n` more bytes, flushing first when needed.
-  char* Reserve(size_t n) {
-    if (used_ + n > kOutputBufferSize) Flush();
-    return buffer_.get() + used_;
-  }
-  void Commit(char* end) { used_ = static_cast<size_t>(end - buffer_.get()); }
-  void Put(const std::string& text) {
-    char* p = Reserve(text.size());
-    std::memcpy(p, text.data(), text.size());
-    Commit(p + text.size());
-  }
-  bool Flush() {
-    if (ok_ && used_ > 0 && std::fwrite(buffer_.get(), 1, used_, file_) != used_) ok_ = false;
-    used_ = 0;
-    if (ok_ && std::fflush(file_) != 0) ok_ = false;
-    return ok_;
-  }
-
- private:
-  std::FILE* file_;
-  std::unique_ptr<char[]> buffer_;
-  size_t used_ = 0;
-  bool ok_ = true;
-};
 
 std::string HeaderLine(const char* label, const std::string& value) {
   std::string line(label);
@@ -149,9 +115,8 @@ RecordFileStatus WriteJobRecordFile(const std::string& fileName, const JobRecord
                                     JobSeries& series, size_t count, uint32_t subId,
                                     const RecordUnits& units, const RecordFileHooks& hooks) {
   if (count > series.size()) count = series.size();
-  std::FILE* f = std::fopen(fileName.c_str(), "wb");
-  if (f == nullptr) return RecordFileStatus::OpenFailed;
-  RecordOutput out(f);
+  RecordOutput out(fileName);
+  if (!out.Opened()) return RecordFileStatus::OpenFailed;
   out.Put(HeaderLine("Time stamp:  ",
                      header.JobStartTime == 0 ? "" : TimeStampText(header.JobStartTime)));
   if (!out.Flush()) return RecordFileStatus::OpenFailed;

@@ -6,12 +6,25 @@ Q_LOGGING_CATEGORY(lcTool, "downsight.tool", QtWarningMsg)
 
 namespace downsight {
 
+bool ReadWithTries(const DeviceLink& link, const std::function<bool()>& read) {
+  bool answered = false;
+  for (int tries = 1; tries <= kToolReadTries; ++tries) {
+    answered = read();
+    if (answered || !link.PortOpen()) break;
+    qCDebug(lcTool) << "tool read: no answer, try" << tries << "of" << kToolReadTries;
+  }
+  return answered;
+}
+
 ToolReadResult ReadToolRecords(DeviceLink& link, ToolIdentity& identity, TToolSettings& settings) {
   ToolReadResult r;
   if (link.Comm1() != nullptr) link.Comm1()->DiscardInput();
 
-  link.SendFrame(link.BuildCommandFrame(CmdReadFirmwareVersion, {0, 0, 0, 0}));
-  if (link.WaitForFlag(link.ReplyReady, kTimeoutShort) == 1) {
+  const bool firmwareAnswered = ReadWithTries(link, [&link] {
+    link.SendFrame(link.BuildCommandFrame(CmdReadFirmwareVersion, {0, 0, 0, 0}));
+    return link.WaitForFlag(link.ReplyReady, kTimeoutShort) == 1;
+  });
+  if (firmwareAnswered) {
     link.CopyReplyLine(0);
     for (int k = 0; k < kLineSize; ++k) {
       const uint8_t c = link.ReceiveBuffer[kReplyDataOffset + k];
@@ -21,7 +34,7 @@ ToolReadResult ReadToolRecords(DeviceLink& link, ToolIdentity& identity, TToolSe
     r.firmware = "UNKNOWN";
   }
 
-  r.identityAnswered = link.ReadDeviceIdentity();
+  r.identityAnswered = ReadWithTries(link, [&link] { return link.ReadDeviceIdentity(); });
   if (r.identityAnswered) {
     for (int k = 0; k < 4; ++k) {
       r.identity[k] = link.ReceiveBuffer[kReplyDataOffset + k];
@@ -34,23 +47,29 @@ ToolReadResult ReadToolRecords(DeviceLink& link, ToolIdentity& identity, TToolSe
   identity.PolynomialOrder = kPolynomialOrder;
   identity.SectorCount = SectorCountForMemId(identity.MemID);
 
-  link.ReadInfoStatus(1);
+  ReadWithTries(link, [&link] { return link.ReadInfoStatus(1); });
   r.presence = static_cast<uint16_t>(link.ReadData[1] * 256 + link.ReadData[0]);
 
-  r.infoBlockAnswered = link.ReadFlashBlock(kToolInfoSector, kToolInfoBlock);
+  r.infoBlockAnswered =
+      ReadWithTries(link, [&link] { return link.ReadFlashBlock(kToolInfoSector, kToolInfoBlock); });
   if (r.infoBlockAnswered && r.presence != kNoToolInformation) {
     for (int i = 0; i < kInfoFieldCount; ++i)
       r.infoFields[i] = DecodeInfoField(link.ReadData.data(), i);
     r.comments = DecodeComments(link.ReadData.data());
   }
 
-  r.settingsAnswered = link.ReadEepromChunk(kSettingsChunkA, kSettingsChunkB);
+  r.settingsAnswered = ReadWithTries(
+      link, [&link] { return link.ReadEepromChunk(kSettingsChunkA, kSettingsChunkB); });
   // Without the identity the record's layout is not known, so it is not decoded.
   r.settingsDecoded = r.settingsAnswered && r.identityAnswered;
   if (r.settingsDecoded) {
     r.serialNumber = DecodeToolSettings(link.ReadData.data(), identity.DeviceType, settings);
     // A later save whose serial-number text is not a number writes the tool's number back.
     settings.SerialNumber = r.serialNumber;
+  } else {
+    // Nothing of an earlier tool may stand for this one's settings (its atmospheric floor, its
+    // sensor type).
+    settings = TToolSettings{};
   }
   qCDebug(lcTool) << "tool read: identity" << r.identityAnswered << "device type" << Qt::hex
                   << identity.DeviceType << "information block" << r.infoBlockAnswered

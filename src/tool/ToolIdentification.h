@@ -22,6 +22,15 @@ struct ToolIdentity {
 
 constexpr int32_t kPolynomialOrder = 4;
 
+// Tries of each read of the tool read (identity, firmware, information status and block, settings
+// chunk, radio configuration, battery) before it counts as unanswered: one corrupt or lost reply
+// from a tool that answered its pings must not make it look absent or empty.
+constexpr int kToolReadTries = 3;
+
+// Runs `read` until it returns true, kToolReadTries times at most, the next at once after a
+// failed one; none after the port has gone. Returns the last result.
+bool ReadWithTries(const DeviceLink& link, const std::function<bool()>& read);
+
 struct ToolReadResult {
   std::string firmware;  // "UNKNOWN" without an answer
   bool identityAnswered = false;
@@ -36,13 +45,14 @@ struct ToolReadResult {
 };
 
 // Reads firmware, identity, information status, the information block (sector 0, block 3) and the
-// settings chunk (0, 0). A missing identity answer leaves the tool unidentified (identity zero)
-// rather than taking stale bytes; the settings are decoded into `settings` only when answered by
-// an identified tool.
+// settings chunk (0, 0), each with the tries of ReadWithTries. A missing identity answer leaves the
+// tool unidentified (identity zero) rather than taking stale bytes; the settings are decoded into
+// `settings` only when answered by an identified tool, and `settings` is cleared otherwise.
 ToolReadResult ReadToolRecords(DeviceLink& link, ToolIdentity& identity, TToolSettings& settings);
 
 // Sends the radio-configuration request with the given mode and waits up to 2000 ms; true when
-// the reply came (it stays in ReceiveBuffer). Unknown device types send nothing.
+// the reply came (it stays in ReceiveBuffer). Unknown device types send nothing. One try: the
+// caller repeats a plain read.
 bool SendRadioConfigRequest(DeviceLink& link, uint32_t deviceType, uint8_t mode);
 
 // The not-found message of the port search by language index ("" for none).

@@ -25,9 +25,13 @@ class MemoryFlashReader : public FlashReader {
   bool ReadFlashLine(int sector, int block, int page, int line, uint8_t* out) override {
     ++lineReads;
     const bool bitmapLine = sector == 0 && block == 0 && page == 0;
-    if ((bitmapLine && failBitmapOfSector.count(line - 1)) ||
-        (!bitmapLine && unansweredHeaders.count({sector, block})) ||
-        !flash_.Contains(sector, block)) {
+    std::map<Address, int>& failing = bitmapLine ? failingBitmapReads : failingHeaderReads;
+    const Address address = bitmapLine ? Address{line - 1, -1} : Address{sector, block};
+    ++lineReadsOf[address];
+    auto fail = failing.find(address);
+    const bool unanswered = fail != failing.end() && fail->second > 0;
+    if (unanswered) --fail->second;
+    if (unanswered || !flash_.Contains(sector, block)) {
       std::memset(out, 0, kLineSize);
       return false;
     }
@@ -64,8 +68,11 @@ class MemoryFlashReader : public FlashReader {
   bool PortOpen() override { return portOpen; }
 
   // Scripts.
-  std::set<int> failBitmapOfSector;
-  std::set<Address> unansweredHeaders;
+  // Line reads that go unanswered before one is answered: the bitmap of sector s under {s, -1},
+  // the header line of a block under {sector, block}.
+  std::map<Address, int> failingBitmapReads;
+  std::map<Address, int> failingHeaderReads;
+  static constexpr int kEveryRead = 1 << 30;
   std::map<Address, int> failingReads;  // reads that fail before one succeeds
   std::vector<uint32_t> msPerRead;      // tick advance of block read n (from 1)
   uint32_t defaultMsPerRead = 100;
@@ -79,6 +86,7 @@ class MemoryFlashReader : public FlashReader {
   uint32_t tick = 0;
   int lineReads = 0, blockReads = 0, processCalls = 0;
   std::map<Address, int> blockReadsOf;
+  std::map<Address, int> lineReadsOf;  // keyed as the failing line reads
 
  private:
   sim::FlashImage& flash_;

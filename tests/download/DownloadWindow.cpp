@@ -25,9 +25,19 @@ sim::JobSpec GeneratedJob(int samples, double interval) {
   return job;
 }
 
+sim::FaultSpec ToolFault(sim::FaultKind kind, uint8_t code, int nth, int times) {
+  sim::FaultSpec f;
+  f.kind = kind;
+  f.code = code;
+  f.nth = nth;
+  f.times = times;
+  return f;
+}
+
 TForm1& DownloadWindowTest::Start(const std::vector<sim::JobSpec>& jobs,
                                   const sim::ToolConfig& config,
-                                  const std::vector<std::pair<int, int>>& badBlocks) {
+                                  const std::vector<std::pair<int, int>>& badBlocks,
+                                  const sim::GeneratorOptions& options) {
   CloseWindow();
   tool = std::make_unique<sim::VirtualTool>(config);
   const sim::SensorModel model = sim::SensorModel::Standard();
@@ -36,11 +46,12 @@ TForm1& DownloadWindowTest::Start(const std::vector<sim::JobSpec>& jobs,
   const std::string dat = sim::CalibrationDatText(model, {}, &error);
   EXPECT_FALSE(dat.empty()) << error;
   EXPECT_TRUE(sim::LayCoefficientBlock(tool->Flash(), dat));
-  laid = sim::LayJobs(tool->Flash(), jobs, model);
+  laid = sim::LayJobs(tool->Flash(), jobs, model, options);
   tool->ReadBadBlockTable();
 
   OpenWindow(config);
   form->ToolSettings.AtmosphericPressure = 14.7f;
+  form->SettingsRecordKnown = true;  // as a tool read leaves it
   form->EditSN->setText(QStringLiteral("1234"));
   form->EditCalDate->setText(QStringLiteral("15/12/2026"));
   form->EditPrRating->setText(QStringLiteral("10000"));

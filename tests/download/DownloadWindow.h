@@ -20,13 +20,17 @@ namespace downsight::test {
 // A job of `samples` samples every `interval` seconds: down to 3000 psi and 80 degC, then back.
 sim::JobSpec GeneratedJob(int samples, double interval = 10.0);
 
+// A fault of the virtual tool on the `nth` frame of `code`, for `times` frames (0: every one).
+sim::FaultSpec ToolFault(sim::FaultKind kind, uint8_t code, int nth, int times = 1);
+
 class DownloadWindowTest : public SimWindowTest {
  protected:
   // Lays the jobs into a fresh tool of `config` (bad blocks as listed), with the calibration data
   // of the standard sensor model in its coefficient block, and creates the window with the port
   // open and the tool identified as the configuration says.
   TForm1& Start(const std::vector<sim::JobSpec>& jobs, const sim::ToolConfig& config = {},
-                const std::vector<std::pair<int, int>>& badBlocks = {{0, 6}});
+                const std::vector<std::pair<int, int>>& badBlocks = {{0, 6}},
+                const sim::GeneratorOptions& options = {});
   void Stop() { CloseWindow(); }
 
   // A path in the test's directory.

@@ -136,18 +136,65 @@ TEST(WalkJobDirectory, LoRaStartHeaderWithAStartTime) {
   EXPECT_EQ(r.jobLines, std::vector<std::string>{"Job  1. 2046 Samples"});
 }
 
-TEST(WalkJobDirectory, UnansweredHeaderIsAFurtherBlockOrDroppedBeforeTheFirstJob) {
+// Three jobs in sector 0 (blocks 4..6, 7..8, 9) and an erased block 10; a bitmap line of sector 1.
+sim::FlashImage ThreeJobs() {
   auto flash = test::BlankMemory(2);
-  Put(flash, 0, 4, kContinuationHeader);  // before the first job: dropped
-  Put(flash, 0, 5, kStartHeader);
+  Put(flash, 0, 4, kStartHeader);
+  Put(flash, 0, 5, kContinuationHeader);
   Put(flash, 0, 6, kContinuationHeader);
-  MemoryFlashReader reader(flash);
-  reader.unansweredHeaders = {{0, 6}, {0, 7}};  // 7 is erased, but reads as zeros
-  const JobScanResult r = WalkJobDirectory(reader, 2, kXBee);
-  EXPECT_EQ(r.jobLines, std::vector<std::string>{"Job  1. 3069 Samples"});
-  EXPECT_EQ(r.table[0], (JobTableRow{0, 5}));
-  EXPECT_EQ(r.table[1], (JobTableRow{0, 8}));
-  EXPECT_EQ(r.unansweredHeaders, 2);
+  Put(flash, 0, 7, kStartHeader);
+  Put(flash, 0, 8, kContinuationHeader);
+  Put(flash, 0, 9, kStartHeader);
+  return flash;
+}
+
+// An unanswered or corrupt line read is read again at once, up to six reads in all, as a block;
+// the directory comes out as if every read had been answered.
+TEST(WalkJobDirectory, UnansweredLineReadsAreReadAgain) {
+  const std::vector<std::string> lines = {"Job  1. 3069 Samples", "Job  2. 2046 Samples",
+                                          "Job  3. 1023 Samples"};
+  struct Case {
+    const char* what;
+    test::Address header;  // {-1, -1}: none
+    int bitmapSector;      // -1: none
+  };
+  for (const Case& c : {Case{"start of job 2", {0, 7}, -1}, Case{"continuation", {0, 5}, -1},
+                        Case{"erased end", {0, 10}, -1}, Case{"bitmap", {-1, -1}, 0}}) {
+    auto flash = ThreeJobs();
+    MemoryFlashReader reader(flash);
+    const test::Address failing =
+        c.bitmapSector >= 0 ? test::Address{c.bitmapSector, -1} : c.header;
+    (c.bitmapSector >= 0 ? reader.failingBitmapReads : reader.failingHeaderReads)[failing] = 5;
+    const JobScanResult r = WalkJobDirectory(reader, 2, kXBee);
+    EXPECT_EQ(r.status, ScanStatus::Complete) << c.what;
+    EXPECT_EQ(r.jobLines, lines) << c.what;
+    EXPECT_EQ(r.table.JobTableCount(), 4) << c.what;
+    EXPECT_EQ(r.table[1], (JobTableRow{0, 7})) << c.what;
+    EXPECT_EQ(r.table[3], (JobTableRow{0, 10})) << c.what;
+    EXPECT_EQ(reader.lineReadsOf[failing], 6) << c.what;
+    EXPECT_EQ(r.LastJobIndex(), 2) << c.what;
+  }
+}
+
+// Six unanswered reads of one header line: the scan fails and names the block; nothing is listed.
+TEST(WalkJobDirectory, HeaderUnansweredSixTimesFailsTheScan) {
+  for (const test::Address& header :
+       {test::Address{0, 4}, test::Address{0, 7}, test::Address{0, 10}}) {
+    auto flash = ThreeJobs();
+    MemoryFlashReader reader(flash);
+    reader.failingHeaderReads[header] = MemoryFlashReader::kEveryRead;
+    const JobScanResult r = WalkJobDirectory(reader, 2, kXBee);
+    EXPECT_EQ(r.status, ScanStatus::HeaderReadFailed);
+    EXPECT_EQ(r.failedSector, header.first);
+    EXPECT_EQ(r.failedBlock, header.second);
+    EXPECT_EQ(reader.lineReadsOf[header], 6);
+    EXPECT_TRUE(r.jobLines.empty());
+    EXPECT_EQ(r.LastJobIndex(), -1);
+    // Nothing behind the failed block is read.
+    EXPECT_EQ(reader.lineReadsOf.count({0, header.second + 1}), 0u);
+    EXPECT_EQ(ScanFailedText(r), "Read tool block header failed at sector 0, block " +
+                                     std::to_string(header.second) + ". Download data aborted!");
+  }
 }
 
 TEST(WalkJobDirectory, FailedBitmapReadListsNothing) {
@@ -156,12 +203,24 @@ TEST(WalkJobDirectory, FailedBitmapReadListsNothing) {
   Put(flash, 0, 4, kStartHeader);
   Put(flash, 0, 100, kStartHeader);
   MemoryFlashReader reader(flash);
-  reader.failBitmapOfSector = {1};
+  reader.failingBitmapReads[{1, -1}] = MemoryFlashReader::kEveryRead;
   const JobScanResult r = WalkJobDirectory(reader, 2, kXBee);
   EXPECT_EQ(r.status, ScanStatus::BitmapReadFailed);
   EXPECT_EQ(r.failedSector, 1);
+  EXPECT_EQ((reader.lineReadsOf[{1, -1}]), 6);
   EXPECT_TRUE(r.jobLines.empty());
   EXPECT_EQ(r.LastJobIndex(), -1);
+  EXPECT_EQ(ScanFailedText(r), "Read tool bad block table failed. Download data aborted!");
+}
+
+// The port gone: the first unanswered read is the last one.
+TEST(WalkJobDirectory, ClosedPortIsNotReadAgain) {
+  auto flash = ThreeJobs();
+  MemoryFlashReader reader(flash);
+  reader.portOpen = false;
+  reader.failingBitmapReads[{0, -1}] = MemoryFlashReader::kEveryRead;
+  EXPECT_EQ(WalkJobDirectory(reader, 2, kXBee).status, ScanStatus::BitmapReadFailed);
+  EXPECT_EQ(reader.lineReads, 1);
 }
 
 TEST(WalkJobDirectory, NoSectorsReadsNothing) {

@@ -48,6 +48,7 @@ struct JobMemory {
     s.subId = kPT;
     s.deviceType = kXBee;
     s.atmosphericFloor = 14.7;
+    s.floorFromTool = true;
     s.coefficientsLoaded = true;
     return s;
   }
@@ -300,6 +301,7 @@ TEST(DownloadJobBlocks, AcrossSectorsUpToTheEndOfMemory) {
   setup.sectorCount = 2;
   setup.subId = kPT;
   setup.atmosphericFloor = 14.7;
+  setup.floorFromTool = true;
   setup.coefficientsLoaded = true;
   {
     MemoryFlashReader reader(flash);
@@ -313,8 +315,17 @@ TEST(DownloadJobBlocks, AcrossSectorsUpToTheEndOfMemory) {
     EXPECT_EQ(sectorStarts, 2);
   }
   {
+    // Lost bitmap replies are read again, as the scan reads them.
     MemoryFlashReader reader(flash);
-    reader.failBitmapOfSector = {1};
+    reader.failingBitmapReads = {{{1, -1}, 5}};
+    const WalkRun run = Walk(reader, setup);
+    EXPECT_TRUE(run.result.Ok);
+    EXPECT_EQ(run.job.series.size(), 260u);
+    EXPECT_EQ((reader.lineReadsOf[{1, -1}]), 6);
+  }
+  {
+    MemoryFlashReader reader(flash);
+    reader.failingBitmapReads = {{{1, -1}, MemoryFlashReader::kEveryRead}};
     const WalkRun run = Walk(reader, setup);
     EXPECT_EQ(run.result.end, DownloadEnd::BitmapReadFailed);
     EXPECT_FALSE(run.result.Ok);

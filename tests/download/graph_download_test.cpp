@@ -36,12 +36,16 @@ void ExpectHeader(const std::vector<std::string>& lines) {
 }
 
 sim::FaultSpec BlockFault(sim::FaultKind kind, int nth, int times = 1) {
-  sim::FaultSpec f;
-  f.kind = kind;
-  f.code = CmdReadBlock;
-  f.nth = nth;
-  f.times = times;
-  return f;
+  return ToolFault(kind, CmdReadBlock, nth, times);
+}
+
+// The job dialog answered with Cancel; `lines` receives the lines it listed.
+void CancelJobDialog(ScriptedPrompts& prompts, QStringList& lines) {
+  prompts.AnswerModal([&lines](QDialog& dialog) {
+    auto& dlg = dynamic_cast<TDownloadDlg&>(dialog);
+    for (int i = 0; i < dlg.lstJobs->count(); ++i) lines << dlg.lstJobs->item(i)->text();
+    return QDialog::Rejected;
+  });
 }
 
 using GraphDownload = DownloadWindowTest;
@@ -183,6 +187,34 @@ TEST_F(GraphDownload, CorruptBlockReadOnceIsReadAgain) {
   ExpectSampleLines(written, kHeaderLines, job, 0, 3000);
   EXPECT_TRUE(Messages().empty());
   ExpectUsable();
+}
+
+// The calibration data's block is read up to six times, as a data block: five corrupt replies
+// change nothing; six end the download with the header lines only and the download error.
+TEST_F(GraphDownload, CalibrationBlockReadAgain) {
+  const sim::JobSpec job = GeneratedJob(1500);
+  for (const int corrupt : {1, 5, 6}) {
+    TForm1& f = Start({job});
+    tool->AddFault(BlockFault(sim::FaultKind::CorruptByte, kCalibrationRead, corrupt));
+    const QString file = Path(QStringLiteral("calibration%1.rec").arg(corrupt));
+    AnswerDownload(0, file);
+    f.ButtonDownload->click();
+
+    const std::vector<std::string> written = RecordLines(file);
+    if (corrupt < 6) {
+      EXPECT_EQ(tool->CommandCount(CmdReadBlock), static_cast<uint64_t>(corrupt) + 1 + 2);
+      ASSERT_EQ(written.size(), kHeaderLines + 1500) << corrupt;
+      ExpectSampleLines(written, kHeaderLines, job, 0, 1500);
+      EXPECT_TRUE(Messages().empty()) << corrupt;
+      EXPECT_TRUE(f.RichEdit1->toPlainText().isEmpty());
+    } else {
+      EXPECT_EQ(tool->CommandCount(CmdReadBlock), 6u);
+      EXPECT_EQ(written, Header());
+      EXPECT_EQ(Messages(), std::vector<QString>{QString::fromLatin1(kDownloadFailed)});
+      EXPECT_EQ(f.RichEdit1->toPlainText(), QStringLiteral("communications error"));
+    }
+    ExpectUsable();
+  }
 }
 
 TEST_F(GraphDownload, StopWritesTheSamplesSoFarWithoutAMessage) {
@@ -345,6 +377,38 @@ TEST_F(GraphDownload, CalibrationNotLoadedWritesTheHeaderAndKeepsTheGraph) {
   ExpectUsable();
 }
 
+// The correction lifts the pressures onto the floor read from this tool; after a settings read
+// that failed, no floor is this tool's and the pressures stay as decoded.
+TEST_F(GraphDownload, FloorOnlyFromThisToolsSettings) {
+  sim::ToolConfig rtd;
+  rtd.sensorType = 2;  // plots every pressure as 0
+  TForm1& f = Start({GeneratedJob(1500)}, rtd);
+  const QString lifted = Path(QStringLiteral("lifted.rec"));
+  AnswerDownload(0, lifted);
+  f.ButtonDownload->click();
+  std::vector<std::string> written = RecordLines(lifted);
+  ASSERT_EQ(written.size(), kHeaderLines + 1500);
+  EXPECT_EQ(written[kHeaderLines].substr(19, 16), std::string(10, ' ') + "14.700");
+
+  // The settings chunk gets no answer in any of its three tries.
+  sim::FaultSpec lost;
+  lost.kind = sim::FaultKind::NoReply;
+  lost.code = CmdReadEeprom;
+  lost.times = 3;
+  tool->AddFault(lost);
+  f.ButtonReadToolInfo->click();
+  ASSERT_FALSE(f.SettingsRecordKnown);
+  EXPECT_EQ(f.ToolSettings.AtmosphericPressure, 0.0f);
+  const QString raw = Path(QStringLiteral("raw.rec"));
+  AnswerDownload(0, raw);
+  f.ButtonDownload->click();
+  written = RecordLines(raw);
+  ASSERT_EQ(written.size(), kHeaderLines + 1500);
+  EXPECT_EQ(written[kHeaderLines].substr(19, 16), std::string(11, ' ') + "0.000");
+  EXPECT_TRUE(Messages().empty());
+  ExpectUsable();
+}
+
 TEST_F(GraphDownload, NothingToDownload) {
   enum class Ends { NoJobs, DialogCancelled, SaveCancelled, BitmapUnanswered };
   for (Ends end :
@@ -369,6 +433,7 @@ TEST_F(GraphDownload, NothingToDownload) {
         sim::FaultSpec lost;
         lost.kind = sim::FaultKind::NoReply;
         lost.code = CmdReadLine;
+        lost.times = 0;  // every read: one lost reply is read again
         tool->AddFault(lost);
         break;
       }
@@ -391,6 +456,64 @@ TEST_F(GraphDownload, NothingToDownload) {
     EXPECT_EQ(prompts.Pending(), 0u);
     ExpectUsable();
   }
+}
+
+// One corrupt reply to the header read of job 2's start block is read again: the dialog lists
+// the three jobs; a header that never answers fails the scan with a message naming its block.
+TEST_F(GraphDownload, HeaderLineReadAgainOrTheScanFails) {
+  const std::vector<sim::JobSpec> jobs = {GeneratedJob(3000), GeneratedJob(1500),
+                                          GeneratedJob(1000)};
+  for (const bool persistent : {false, true}) {
+    TForm1& f = Start(jobs);
+    ASSERT_EQ(laid.size(), 3u);
+    const auto [sector, block] = laid[1].blocks.front();
+    sim::FaultSpec fault;
+    fault.kind = persistent ? sim::FaultKind::NoReply : sim::FaultKind::CorruptByte;
+    fault.code = CmdReadLine;
+    fault.sector = sector;
+    fault.block = block;
+    fault.times = persistent ? 0 : 1;
+    tool->AddFault(fault);
+    QStringList lines;
+    CancelJobDialog(prompts, lines);
+    f.ButtonDownload->click();
+
+    if (!persistent) {
+      EXPECT_EQ(lines, (QStringList{QStringLiteral("Job  1. 3069 Samples"),
+                                    QStringLiteral("Job  2. 2046 Samples"),
+                                    QStringLiteral("Job  3. 1023 Samples")}));
+      EXPECT_TRUE(Messages().empty());
+    } else {
+      EXPECT_EQ(FirstShown(PromptType::Modal), nullptr);
+      EXPECT_EQ(tool->CommandCount(CmdReadBlock), 0u);
+      ASSERT_EQ(Messages(),
+                std::vector<QString>{
+                    QStringLiteral("Read tool block header failed at sector %1, block %2. Download "
+                                   "data aborted!")
+                        .arg(sector)
+                        .arg(block)});
+      EXPECT_EQ(FirstShown(PromptType::Message)->Title, QStringLiteral("Download Job"));
+      EXPECT_EQ(FirstShown(PromptType::Message)->Kind, MessageKind::Error);
+    }
+    EXPECT_EQ(f.SelectedJob, -1);
+    ExpectUsable();
+  }
+}
+
+// The bad-block bitmap too is read again after a lost reply.
+TEST_F(GraphDownload, BitmapLineReadAgain) {
+  TForm1& f = Start({GeneratedJob(1500)});
+  sim::FaultSpec lost;
+  lost.kind = sim::FaultKind::NoReply;
+  lost.code = CmdReadLine;
+  lost.times = 5;
+  tool->AddFault(lost);
+  QStringList lines;
+  CancelJobDialog(prompts, lines);
+  f.ButtonDownload->click();
+  EXPECT_EQ(lines, QStringList{QStringLiteral("Job  1. 2046 Samples")});
+  EXPECT_TRUE(Messages().empty());
+  ExpectUsable();
 }
 
 TEST_F(GraphDownload, DownloadAllGivesEveryJobItsFileAndAsksOnceBeforeReplacing) {

@@ -232,42 +232,57 @@ TEST(LowPressureCorrection, StretchesOntoFloorToCeiling) {
   EXPECT_EQ(p[5], 14.0);           // beyond the count
 }
 
-TEST(LowPressureCorrection, NothingWhenTheLowestIsNotBelowOrTheFloorIsNoNumber) {
+// Pressures that any applied correction would move stay as they are.
+TEST(LowPressureCorrection, NothingWhenTheLowestIsNotBelowOrTheFloorIsNoNumberOrNegative) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double inf = std::numeric_limits<double>::infinity();
   const struct {
     double lowest, floor;
-  } cases[] = {{14.7, 14.7}, {15, 14.7}, {nan, nan}, {12, nan}, {12, inf}, {-1, 0}, {-30, -10}};
+  } cases[] = {{14.7, 14.7}, {15, 14.7},  {nan, nan}, {12, nan},
+               {12, inf},    {-30, -inf}, {-30, -10}, {-30, -0.001}};
   for (const auto& c : cases) {
-    std::vector<double> p = {12.0, 14.0, 16.0};
+    std::vector<double> p = {-30.0, -20.0, 12.0};
     LowPressureCorrection(p, 3, c.lowest, c.floor, c.floor * 1.2);
-    EXPECT_EQ(p, (std::vector<double>{12.0, 14.0, 16.0})) << c.lowest << " " << c.floor;
+    EXPECT_EQ(p, (std::vector<double>{-30.0, -20.0, 12.0})) << c.lowest << " " << c.floor;
   }
 }
 
+// At a floor of 0 the ceiling is 0: pressures below 0 become 0, the others stay.
+TEST(LowPressureCorrection, FloorOfZeroLiftsTheNegativePressuresToZero) {
+  std::vector<double> p = {-5.0, -2.0, -0.001, 0.0, 3.0};
+  LowPressureCorrection(p, 5, -5.0, 0.0, 0.0 * 1.2);
+  EXPECT_EQ(p, (std::vector<double>{0.0, 0.0, 0.0, 0.0, 3.0}));
+}
+
+// A sensor without pressure plots 0, which the correction lifts onto the floor; a floor that was
+// not read from this tool lifts nothing.
 TEST(FinishJobDownload, SensorWithoutPressureShowsTheFloorInPsi) {
   const std::string path = TempPath("downsight_record_rtd.rec");
-  JobDownloadResult walk;
-  walk.atmosphericFloor = 14.7;
-  walk.pressureCeiling = 14.7 * 1.2;
-  walk.decode.lowestPressure = 0;
-  walk.decode.goodSampleCount = 2;
-  DownloadedJob job;
-  job.series = Points({{0.5, 0, 25}, {1.0, 0, 26}});
-  RecordUnits units{0, 1, '.'};
-  const DownloadOutcome o = FinishJobDownload(walk, job, path, EnglishHeader(), units, 2, {});
-  EXPECT_TRUE(o.result);
-  EXPECT_TRUE(o.messages.empty());
-  EXPECT_DOUBLE_EQ(job.series.pressure[1], 14.7);
-  EXPECT_NE(ReadFile(path).find(Blanks(10) + "14.700" + Blanks(9) + "26.000\r\n"),
-            std::string::npos);
-  std::remove(path.c_str());
+  for (const bool fromTool : {true, false}) {
+    JobDownloadResult walk;
+    walk.atmosphericFloor = 14.7;
+    walk.floorFromTool = fromTool;
+    walk.pressureCeiling = 14.7 * 1.2;
+    walk.decode.lowestPressure = 0;
+    walk.decode.goodSampleCount = 2;
+    DownloadedJob job;
+    job.series = Points({{0.5, 0, 25}, {1.0, 0, 26}});
+    RecordUnits units{0, 1, '.'};
+    const DownloadOutcome o = FinishJobDownload(walk, job, path, EnglishHeader(), units, 2, {});
+    EXPECT_TRUE(o.result);
+    EXPECT_TRUE(o.messages.empty());
+    EXPECT_DOUBLE_EQ(job.series.pressure[1], fromTool ? 14.7 : 0.0);
+    const std::string line = fromTool ? Blanks(10) + "14.700" + Blanks(9) + "26.000\r\n"
+                                      : Blanks(11) + "0.000" + Blanks(9) + "26.000\r\n";
+    EXPECT_NE(ReadFile(path).find(line), std::string::npos) << fromTool;
+    std::remove(path.c_str());
 
-  const DownloadOutcome bad = FinishJobDownload(walk, job, "/nonexistent-downsight-dir/x.rec",
-                                                EnglishHeader(), units, 2, {});
-  EXPECT_FALSE(bad.result);
-  EXPECT_EQ(bad.file, RecordFileStatus::OpenFailed);
-  EXPECT_EQ(bad.messages, std::vector<std::string>{kOpenFailedMessage});
+    const DownloadOutcome bad = FinishJobDownload(walk, job, "/nonexistent-downsight-dir/x.rec",
+                                                  EnglishHeader(), units, 2, {});
+    EXPECT_FALSE(bad.result);
+    EXPECT_EQ(bad.file, RecordFileStatus::OpenFailed);
+    EXPECT_EQ(bad.messages, std::vector<std::string>{kOpenFailedMessage});
+  }
 }
 
 }  // namespace

@@ -64,6 +64,7 @@ class SimDownload : public ::testing::Test {
     s.subId = 4;
     s.deviceType = rig->tool.DeviceType();
     s.atmosphericFloor = 14.7;
+    s.floorFromTool = true;
     s.coefficientsLoaded = true;
     return s;
   }

@@ -3,9 +3,13 @@
 // tool information and the calibration data in its coefficient block.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QDir>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "JobGenerator.h"
@@ -13,6 +17,7 @@
 #include "ScriptedPrompts.h"
 #include "TestDirectory.h"
 #include "ToolSimInfo.h"
+#include "ToolSimJobs.h"
 #include "ToolSimProcess.h"
 #include "VirtualTool.h"
 #include "app/MainForm.h"
@@ -96,6 +101,71 @@ TEST_F(DownloadEndToEnd, SecondOfThreeJobsIntoItsRecordFileAndOntoTheGraph) {
   EXPECT_TRUE(form->SeriesPress->visible());
   EXPECT_TRUE(form->SeriesTemp->visible());
   EXPECT_TRUE(form->ButtonDownload->isEnabled());
+}
+
+TEST_F(DownloadEndToEnd, UtilitiesDownloadWritesTheCountsFileLineByLine) {
+  Connect({QStringLiteral("--device-type"), QStringLiteral("lora"), QStringLiteral("--jobs"),
+           QStringLiteral("3"), QStringLiteral("--tool-info")});
+  // The same memory in-process, for the raw counts of every record.
+  sim::ToolConfig config;
+  config.deviceType = sim::kDeviceLoRa900;
+  sim::VirtualTool twin(config);
+  std::string error;
+  ASSERT_TRUE(sim::LaySampleJobs(twin, 3, &error)) << error;
+  const std::vector<sim::JobSpec> jobs = sim::SampleJobs(3, true);
+  const sim::ToolInformation info = sim::SampleToolInformation(sim::VirtualTool(config));
+  const std::vector<std::pair<int, int>> blocks = sim::DataBlocksInWalkOrder(twin.Flash());
+
+  const QString file = dir->Path(QStringLiteral("counts2.rec"));
+  prompts.AnswerText(QStringLiteral("2"));
+  prompts.AnswerText(file);
+  prompts.AnswerText(QString());
+  form->ButtonDownloadJob->click();
+
+  const QStringList log = form->RichEdit1->toPlainText().split(QLatin1Char('\n'));
+  ASSERT_GE(log.size(), 4);
+  EXPECT_EQ(log.mid(log.size() - 3),
+            (QStringList{QStringLiteral(" 2.     ") + file,
+                         QStringLiteral("        # of Samples: %1").arg(jobs[1].sampleCount),
+                         QStringLiteral("Finished Downloading")}));
+  bool complete = false;
+  const std::vector<std::string> lines = RecordLines(file, &complete);
+  EXPECT_TRUE(complete);
+  ASSERT_EQ(lines.size(), 7u + static_cast<size_t>(jobs[1].sampleCount));
+  // Job 2 started on 16 December 2026 at 08:10:00 (the LoRa header's start time).
+  EXPECT_EQ(lines[0], "Start of job:  12/16/2026 08:10:00 AM");
+  EXPECT_EQ(lines[1], "File name:     " + file.toStdString());
+  EXPECT_EQ(lines[2], "Serial number: " + info.fields[0]);
+  EXPECT_EQ(lines[3], "Calibration:   " + info.fields[8]);
+  EXPECT_EQ(lines[4], "");
+  EXPECT_EQ(lines[5], "  Time            Pressure     Temperature");
+  EXPECT_EQ(lines[6], " (Hours)           (psi)          (degC)");
+  // Job 1 fills three blocks; job 2 starts in the fourth usable data block.
+  const size_t firstBlock = 3;
+  for (int k = 0; k < jobs[1].sampleCount; ++k) {
+    const std::string& line = lines[7 + static_cast<size_t>(k)];
+    ASSERT_EQ(line.size(), 62u) << k << ": " << line;
+    // The first sample after each wrap of the 16-bit time is written one second later.
+    const uint64_t seconds = sim::SampleSeconds(jobs[1], k);
+    const bool firstAfterWrap =
+        k > 0 && seconds / 65536 != sim::SampleSeconds(jobs[1], k - 1) / 65536;
+    const double hours = static_cast<double>(seconds + (firstAfterWrap ? 1 : 0)) / 3600.0;
+    char text[64];
+    std::snprintf(text, sizeof text, "%10.5f", hours);
+    ASSERT_EQ(line.substr(0, 10), text) << k;
+    double psi = 0, degC = 0;
+    sim::ProfileAt(jobs[1].profile, hours, &psi, &degC);
+    ASSERT_NEAR(std::strtod(line.substr(10, 16).c_str(), nullptr), psi, kPsiTolerance) << k;
+    ASSERT_NEAR(std::strtod(line.substr(26, 16).c_str(), nullptr), degC, kDegCTolerance) << k;
+    const auto [s, b] = blocks[firstBlock + static_cast<size_t>(k / 1023)];
+    const uint8_t* r = twin.Flash().Block(s, b) + (k % 1023 + 1) * 8;
+    std::snprintf(text, sizeof text, "%10u%10u",
+                  static_cast<unsigned>(r[2] << 16 | r[3] << 8 | r[4]),
+                  static_cast<unsigned>(r[5] << 16 | r[6] << 8 | r[7]));
+    ASSERT_EQ(line.substr(42), text) << k;
+  }
+  EXPECT_EQ(form->SeriesPress->dataCount(), jobs[1].sampleCount);
+  EXPECT_TRUE(form->ButtonDownloadJob->isEnabled());
 }
 
 }  // namespace

@@ -26,11 +26,15 @@ constexpr uint8_t kCodeEepromRead = 0x54;
 constexpr uint8_t kCodeEepromWrite = 0x52;
 constexpr uint8_t kCodeRadio = 0x74;
 
-sim::FaultSpec NoReply(uint8_t code, int nth = 1) {
+// Each read of the tool read has three tries before it counts as unanswered.
+constexpr int kReadTries = 3;
+
+sim::FaultSpec NoReply(uint8_t code, int nth = 1, int times = 1) {
   sim::FaultSpec f;
   f.kind = sim::FaultKind::NoReply;
   f.code = code;
   f.nth = nth;
+  f.times = times;
   return f;
 }
 
@@ -339,13 +343,18 @@ class StartupRead : public ToolWindowTest, public ::testing::WithParamInterface<
     const ReadCase* cases[] = {&XBeeCase(), &LoraCase(), &ZigBeeCase()};
     return *cases[GetParam()];
   }
+  // The case's tool on port 1, filled as it says.
+  VirtualTool& AddCaseTool() {
+    VirtualTool& tool = AddTool(Case().config);
+    tool.EepromChunk(0, 0) = Case().record;
+    Case().prepare(tool);
+    return tool;
+  }
 };
 
 TEST_P(StartupRead, SendsTheFramesInOrderAndShowsWhatTheToolHolds) {
   const ReadCase& c = Case();
-  VirtualTool& tool = AddTool(c.config);
-  tool.EepromChunk(0, 0) = c.record;
-  c.prepare(tool);
+  VirtualTool& tool = AddCaseTool();
   TForm1& f = Start();
 
   const std::vector<std::string> expected = {
@@ -362,6 +371,34 @@ TEST_P(StartupRead, SendsTheFramesInOrderAndShowsWhatTheToolHolds) {
   EXPECT_EQ(f.CheckBoxSensorTypePT->isEnabled(),
             c.config.sensorType == 1 || c.config.sensorType == 4);
   ExpectIdle();
+}
+
+// A lost or corrupt reply to any read of the tool read, twice in a row, is read again: the
+// search finds the tool, the pages show what it holds (every read empties its controls first),
+// and nothing is reported.
+TEST_P(StartupRead, TwoFailedRepliesToAReadAreReadAgain) {
+  const ReadCase& c = Case();
+  VirtualTool& tool = AddCaseTool();
+  TForm1& f = Start();
+  constexpr uint8_t kCodeInfoStatus = 0x47, kCodeBattery = 0x5D;
+  for (const uint8_t code : {kCodeFirmware, kCodeIdentify, kCodeInfoStatus, kCodeBlock,
+                             kCodeEepromRead, kCodeRadio, kCodeBattery}) {
+    for (const sim::FaultKind kind : {sim::FaultKind::CorruptByte, sim::FaultKind::NoReply}) {
+      SCOPED_TRACE(std::string(sim::FaultKindName(kind)) + " to code " + std::to_string(code));
+      sim::FaultSpec fault = NoReply(code, 1, kReadTries - 1);
+      fault.kind = kind;
+      tool.ClearFaults();
+      tool.AddFault(fault);
+      prompts.Shown.clear();
+      const uint64_t before = tool.CommandCount(code);
+      Click("ButtonConnectToTool");
+      EXPECT_TRUE(prompts.Shown.empty());
+      EXPECT_EQ(f.Link.PortNumber, 1);
+      EXPECT_EQ(tool.CommandCount(code) - before, static_cast<uint64_t>(kReadTries));
+      ExpectShown(c.shown);
+      ExpectIdle();
+    }
+  }
 }
 
 std::string ModuleName(const ::testing::TestParamInfo<int>& param) {
@@ -465,7 +502,7 @@ TEST_F(ToolWindowTest, MissingIdentityReplyLeavesNoStaleIdentity) {
   ToolConfig lora;
   lora.deviceType = 0x29;
   VirtualTool& silentIdentity = AddTool(lora);
-  silentIdentity.AddFault(NoReply(kCodeIdentify));
+  silentIdentity.AddFault(NoReply(kCodeIdentify, 1, kReadTries));
   VirtualTool& tool = AddTool(lora);
   TForm1& f = Start();
   // The first tool is not identified: the search goes on and finds the second.
@@ -474,7 +511,7 @@ TEST_F(ToolWindowTest, MissingIdentityReplyLeavesNoStaleIdentity) {
   ExpectShown({{"EditDevID", "29"}, {"EditSN", "1234"}, {"EditLoraInfoSyncword", "1985"}});
 
   // Now the found tool misses its identity reply on a refresh.
-  tool.AddFault(NoReply(kCodeIdentify));
+  tool.AddFault(NoReply(kCodeIdentify, 1, kReadTries));
   const size_t before = tool.FrameLog().size();
   Click("ButtonReadToolInfo2");
   EXPECT_EQ(f.Identity.DeviceType, 0u);
@@ -491,7 +528,8 @@ TEST_F(ToolWindowTest, MissingIdentityReplyLeavesNoStaleIdentity) {
                {"EditXBEENetworkID", ""},
                {"EditDefaultDuration2", ""}});
   // Without a known module no radio request goes out.
-  EXPECT_EQ(CodesOf(tool, before), (std::vector<uint8_t>{0x46, 0x00, 0x47, 0x40, 0x54}));
+  EXPECT_EQ(CodesOf(tool, before),
+            (std::vector<uint8_t>{0x46, 0x00, 0x00, 0x00, 0x47, 0x40, 0x54}));
   ExpectIdle();
 }
 
@@ -503,7 +541,7 @@ TEST_F(ToolWindowTest, FailedBlockOrSettingsReadIsNotShownAsData) {
   Start();
   ExpectShown({{"EditPrRating", "10000 psi"}, {"ButtonReadSNProgram", "Serial: SN-1"}});
 
-  tool.AddFault(NoReply(kCodeBlock));
+  tool.AddFault(NoReply(kCodeBlock, 1, kReadTries));
   Click("ButtonReadToolInfo");
   ExpectShown({{"EditPrRating", ""},
                {"EditFrequency", ""},
@@ -513,8 +551,16 @@ TEST_F(ToolWindowTest, FailedBlockOrSettingsReadIsNotShownAsData) {
                {"ButtonReadSNCalibrate", "Serial: unknown"},
                {"EditSN", "1234"}});
 
-  tool.AddFault(NoReply(kCodeEepromRead));
+  ASSERT_NE(form->ToolSettings.AtmosphericPressure, 0.0f);
+  tool.AddFault(NoReply(kCodeEepromRead, 1, kReadTries));
   Click("ButtonReadToolInfo");
+  // Nothing of the record read before stands for this tool's settings.
+  EXPECT_FALSE(form->SettingsRecordKnown);
+  EXPECT_EQ(form->ToolSettings.AtmosphericPressure, 0.0f);
+  EXPECT_EQ(form->ToolSettings.SensorType, 0);
+  EXPECT_EQ(form->ToolSettings.SerialNumber, 0);
+  EXPECT_EQ(form->ToolSettings.TransmitInterval, 0);
+  EXPECT_EQ(form->ToolSettings.DefaultDuration, 0);
   ExpectShown({{"EditPrRating", "10000 psi"},
                {"EditSN", ""},
                {"EditSN2", ""},

@@ -406,9 +406,10 @@ TEST_F(ToolWindowTest, BatteryReadAndSetOnBothPages) {
   EXPECT_EQ(tool.CommandCount(kCodeBatterySet), 1u);
   EXPECT_EQ(tool.Battery().TotalCapacity, 1250);
 
-  // A tool that does not answer shows zeros, not blanks.
+  // A tool that does not answer any of the three tries shows zeros, not blanks.
   sim::FaultSpec silent;
   silent.code = kCodeBatteryRead;
+  silent.times = 3;
   tool.AddFault(silent);
   Click("ButtonBatteryRead");
   ExpectShown({{"EditBatteryTotal", "0.00"},
@@ -416,6 +417,69 @@ TEST_F(ToolWindowTest, BatteryReadAndSetOnBothPages) {
                {"EditBatteryTemp", "0"},
                {"EditBatteryLeft2", "0.00"},
                {"EditBatteryTemp2", "0"}});
+}
+
+// An erase or write of a save that the tool leaves unanswered or refuses is named in a message
+// after the refresh, which still reads the tool back.
+TEST_F(ToolWindowTest, UnconfirmedWritesOfASaveAreNamed) {
+  struct Case {
+    const char* button;
+    std::vector<std::pair<uint8_t, int>> lost;  // code and first frame struck; all after it
+    bool reject;                                // rejected instead of lost
+    const char* message;                        // nullptr: none
+  };
+  const char* const head = "Not written to the tool (no answer, or refused): ";
+  const Case cases[] = {
+      {"ButtonSaveCalInfo", {}, false, nullptr},
+      {"ButtonSaveCalInfo", {{kCodeErase, 1}}, false, "the erase of the tool information block."},
+      {"ButtonSaveCalInfo", {{kCodeErase, 1}}, true, "the erase of the tool information block."},
+      {"ButtonSaveCalInfo",
+       {{kCodeWriteChunk, 1}},
+       true,
+       "the tool information, page 1 of the user comments."},
+      {"ButtonSaveCalInfo", {{kCodeWriteChunk, 9}}, false, "page 1 of the user comments."},
+      {"ButtonSaveCalInfo", {{kCodeEepromWrite, 1}}, false, "the settings record."},
+      {"ButtonSaveCalInfo",
+       {{kCodeErase, 1}, {kCodeEepromWrite, 1}},
+       false,
+       "the erase of the tool information block, the settings record."},
+      {"ButtonSaveCalInfo2", {{kCodeEepromWrite, 1}}, true, "the settings record."},
+      {"ButtonSaveDefaultLogging", {{kCodeEepromWrite, 1}}, false, "the settings record."},
+      {"ButtonBatterySave", {{kCodeBatterySet, 1}}, false, "the battery total capacity."},
+  };
+  VirtualTool& tool = AddTool(ConfigOf(0x25));
+  Start();
+  for (const Case& c : cases) {
+    std::string trace = c.button;
+    for (const auto& [code, nth] : c.lost) trace += " " + std::to_string(code);
+    SCOPED_TRACE(trace + (c.reject ? " rejected" : " lost"));
+    for (const auto& [name, text] : kInformationTyped) SetText(name, text);
+    SetText("EditBatteryTotal", QStringLiteral("12.5"));
+    tool.ClearFaults();
+    for (const auto& [code, nth] : c.lost) {
+      sim::FaultSpec fault;
+      fault.kind = c.reject ? sim::FaultKind::Reject : sim::FaultKind::NoReply;
+      fault.code = code;
+      fault.nth = nth;
+      fault.times = 0;
+      tool.AddFault(fault);
+    }
+    prompts.Shown.clear();
+    const uint64_t reads = tool.CommandCount(kCodeBatteryRead) + tool.CommandCount(kCodeFirmware);
+    Click(c.button);
+    tool.ClearFaults();
+
+    if (c.message == nullptr) {
+      EXPECT_TRUE(prompts.Shown.empty());
+    } else {
+      ASSERT_EQ(prompts.Shown.size(), 1u);
+      EXPECT_EQ(prompts.Shown[0].Text, QString::fromLatin1(head) + QString::fromLatin1(c.message));
+      EXPECT_EQ(prompts.Shown[0].Kind, MessageKind::Error);
+    }
+    // The refresh ran: the tool read, or for the battery its record.
+    EXPECT_EQ(tool.CommandCount(kCodeBatteryRead) + tool.CommandCount(kCodeFirmware), reads + 1);
+    ExpectIdle();
+  }
 }
 
 TEST_F(ToolWindowTest, NumbersUseTheUsersDecimalSeparator) {

@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "app/FormBuilder.h"
 #include "app/MainForm.h"
@@ -18,6 +17,7 @@ namespace {
 constexpr int kButtonPanelWidth = 109;
 constexpr int kPanelButtonWidth = 100;
 constexpr int kAxisTitlePixels = 13;
+constexpr int kSampleInfoFontPixels = 11;
 
 void StyleValueAxis(QCPAxis* axis, const QColor& colour, const QString& title) {
   QFont labelFont = axis->tickLabelFont();
@@ -64,38 +64,39 @@ void TForm1::BuildPageGraph(QWidget* page) {
   SeriesTemp->setScatterStyle(QCPScatterStyle::ssNone);
   pageLayout->addWidget(Chart1, 1);
 
+  // The panel keeps its controls at their places of the layout, whatever the window's size.
   PanelGraphButtons = new QFrame(page);
   PanelGraphButtons->setObjectName(QStringLiteral("PanelGraphButtons"));
-  PanelGraphButtons->setMinimumWidth(kButtonPanelWidth);
+  PanelGraphButtons->setFixedWidth(kButtonPanelWidth);
   pageLayout->addWidget(PanelGraphButtons);
-  auto* panel = new QVBoxLayout(PanelGraphButtons);
-  panel->setContentsMargins(4, 6, 4, 6);
 
   GroupBoxSampleInfo =
       ui::GroupBox(PanelGraphButtons, "GroupBoxSampleInfo", QStringLiteral("Sample Info"));
-  GroupBoxSampleInfo->setMinimumWidth(kPanelButtonWidth);
-  GroupBoxSampleInfo->setMinimumHeight(107);
-  auto* info = new QVBoxLayout(GroupBoxSampleInfo);
+  QFont infoFont(QStringLiteral("Arial"));
+  infoFont.setPixelSize(kSampleInfoFontPixels);
+  GroupBoxSampleInfo->setFont(infoFont);
+  GroupBoxSampleInfo->setGeometry(5, 6, kPanelButtonWidth, 107);
   LabelGraphSample = ui::Label(GroupBoxSampleInfo, "LabelGraphSample", QString());
-  LabelGraphSample->setWordWrap(true);
   LabelGraphSample->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  info->addWidget(LabelGraphSample);
-  panel->addWidget(GroupBoxSampleInfo);
+  LabelGraphSample->move(10, 16);
 
-  ButtonDownload = ui::Button(PanelGraphButtons, "ButtonDownload", QStringLiteral("Download"));
-  ButtonDownloadAll =
-      ui::Button(PanelGraphButtons, "ButtonDownloadAll", QStringLiteral("Download All"));
-  ButtonCopyGraph =
-      ui::Button(PanelGraphButtons, "ButtonCopyGraph", QStringLiteral("Copy to Clipboard"));
-  ButtonCopyGraph->setMinimumHeight(40);
-  ButtonPrintGraph = ui::Button(PanelGraphButtons, "ButtonPrintGraph", QStringLiteral("Print"));
-  ButtonErase = ui::Button(PanelGraphButtons, "ButtonErase", QStringLiteral("Erase Jobs"));
-  for (QPushButton* button :
-       {ButtonDownload, ButtonDownloadAll, ButtonCopyGraph, ButtonPrintGraph, ButtonErase}) {
-    button->setMinimumWidth(kPanelButtonWidth);
-    panel->addWidget(button);
+  struct Placed {
+    QPushButton** button;
+    const char* name;
+    const char* caption;
+    int top, height;
+  };
+  const Placed buttons[] = {
+      {&ButtonDownload, "ButtonDownload", "Download", 120, 24},
+      {&ButtonDownloadAll, "ButtonDownloadAll", "Download All", 152, 24},
+      {&ButtonCopyGraph, "ButtonCopyGraph", "Copy to Clipboard", 192, 40},
+      {&ButtonPrintGraph, "ButtonPrintGraph", "Print", 240, 24},
+      {&ButtonErase, "ButtonErase", "Erase Jobs", 280, 24},
+  };
+  for (const Placed& b : buttons) {
+    *b.button = ui::Button(PanelGraphButtons, b.name, QString::fromLatin1(b.caption));
+    (*b.button)->setGeometry(5, b.top, kPanelButtonWidth, b.height);
   }
-  panel->addStretch(1);
 }
 
 }  // namespace downsight

@@ -22,15 +22,13 @@
 #include "app/WaitingInformationFrm.h"
 #include "download/RecordFileNames.h"
 #include "download/window/DownloadDialogue.h"
+#include "download/window/RecordFileDialog.h"
 #include "download/window/JobGraph.h"
 
 namespace downsight {
 
 namespace {
 
-constexpr const char* kSaveDialogTitle = "Save As";
-constexpr const char* kSaveDialogFilter = "Data files (*.rec);;any files (*.*)";
-constexpr const char* kReplaceQuestionTitle = "Confirm Save As";
 constexpr int kMonths = 12;
 
 LocalDateTime Now() {
@@ -53,33 +51,6 @@ MonthNames LocaleMonthNames() {
   return names;
 }
 
-struct ChosenName {
-  QString path;
-  bool extended = false;  // the default extension was added after the dialog
-};
-
-// The save dialog with the proposed name; the chosen name with the default extension, or
-// nothing when cancelled.
-std::optional<ChosenName> AskRecordFileName(Prompts& prompts, const QString& proposed) {
-  NormalCursorScope cursor;
-  const std::optional<QString> chosen =
-      prompts.SaveFile(QString::fromLatin1(kSaveDialogTitle), QString(),
-                       QString::fromLatin1(kSaveDialogFilter), proposed);
-  if (!chosen || chosen->isEmpty()) return std::nullopt;
-  const std::string typed = FileName8(*chosen);
-  const std::string path = WithRecordExtension(typed);
-  return ChosenName{FromFileName8(path), path != typed};
-}
-
-// True when none of the files exists, or the user agrees to replace those that do.
-bool MayReplace(Prompts& prompts, const std::vector<std::string>& names) {
-  const std::vector<std::string> existing = ExistingFiles(names);
-  if (existing.empty()) return true;
-  NormalCursorScope cursor;
-  return prompts.Question(MessageKind::Warning, QString::fromLatin1(kReplaceQuestionTitle),
-                          FromFileName8(ReplaceFilesQuestion(existing)));
-}
-
 }  // namespace
 
 void TForm1::ConnectDownloadHandlers() {
@@ -87,6 +58,8 @@ void TForm1::ConnectDownloadHandlers() {
           [this] { Guarded([this] { ButtonDownloadClick(); }); });
   connect(ButtonDownloadAll, &QPushButton::clicked, this,
           [this] { Guarded([this] { ButtonDownloadAllClick(); }); });
+  ConnectUtilitiesDownloadHandlers();
+  ConnectGraphPageHandlers();
 }
 
 void TForm1::ScanJobDirectory(bool ShowDialog) {
@@ -99,10 +72,10 @@ void TForm1::ScanJobDirectory(bool ShowDialog) {
     scan = WalkJobDirectory(reader, Identity.SectorCount, Identity.DeviceType);
   }
   JobTable = scan.table;
-  if (scan.status == ScanStatus::BitmapReadFailed) {
+  if (scan.status != ScanStatus::Complete) {
     NormalCursorScope cursor;
     prompts().Message(MessageKind::Error, QString::fromLatin1(kScanFailedCaption),
-                      QString::fromLatin1(kScanFailedMessage));
+                      FromUtf8(ScanFailedText(scan)));
     return;
   }
   if (!ShowDialog) {
@@ -131,6 +104,7 @@ bool TForm1::DownloadJob(int32_t JobIndex) {
   setup.subId = Identity.SubID;
   setup.deviceType = Identity.DeviceType;
   setup.atmosphericFloor = ToolSettings.AtmosphericPressure;
+  setup.floorFromTool = SettingsRecordKnown;
   setup.clearStopRequest = false;  // a stop during the calibration load still counts
   setup.coefficientsLoaded = LoadCoefficientsFromTool();
   if (setup.coefficientsLoaded) {
@@ -200,12 +174,9 @@ void TForm1::ButtonDownloadClick() {
   if (SelectedJob < 0) return;
   const QString proposed = FromUtf8(
       DefaultJobFileName(ToUtf8(EditSN->text()), SelectedJob + 1, Now(), LocaleMonthNames()));
-  const std::optional<ChosenName> chosen = AskRecordFileName(prompts(), proposed);
+  const std::optional<QString> chosen = ChooseRecordFile(prompts(), proposed);
   if (!chosen) return;
-  // The dialog asks about the name it returns; a name that gained its extension afterwards is
-  // asked about here.
-  if (chosen->extended && !MayReplace(prompts(), {FileName8(chosen->path)})) return;
-  RecordFileName = chosen->path;
+  RecordFileName = *chosen;
   DownloadJob(SelectedJob);
   ShowDownloadedSeries();
 }

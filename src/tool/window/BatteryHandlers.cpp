@@ -14,8 +14,8 @@ void TForm1::ReadBatteryInfo() {
   QLineEdit* const restricted[] = {EditBatteryTotal2, EditBatteryUsed2, EditBatteryLeft2,
                                    EditBatteryVolt2, EditBatteryTemp2};
   for (QLineEdit* edit : full) edit->setText(QStringLiteral(" "));
-  // Without an answer the record reads as zeros, and those are shown.
-  Link.ReadBatteryRecord();
+  // Without an answer in any of its tries the record reads as zeros, and those are shown.
+  ReadWithTries(Link, [this] { return Link.ReadBatteryRecord(); });
   const BatteryTexts texts = DecodeBatteryRecord(Link.ReadData.data(), UserDecimalSeparator());
   const std::string* const values[] = {&texts.total, &texts.used, &texts.remaining, &texts.voltage,
                                        &texts.temperature};
@@ -41,9 +41,13 @@ void TForm1::ButtonBatterySaveClick() {
     prompts().Error(FromTool8(BatteryTotalMessage(separator)));
     return;
   }
-  WaitCursorScope cursor;
-  Link.SetBatteryTotal(*total);
-  ReadBatteryInfo();
+  UnconfirmedWrites.clear();
+  {
+    WaitCursorScope cursor;
+    if (!Link.SetBatteryTotal(*total)) UnconfirmedWrites.push_back({ToolWrite::BatteryTotal});
+    ReadBatteryInfo();
+  }
+  ReportUnconfirmedWrites();
 }
 
 }  // namespace downsight

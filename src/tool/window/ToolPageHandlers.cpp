@@ -186,6 +186,8 @@ void WriteSettingsRecord(TForm1& f, const TToolSettings& settings) {
       EncodeToolSettings(settings, f.Identity.DeviceType);
   std::copy(record.begin(), record.end(), f.Link.PageData.begin());
   f.Link.WriteEepromChunk(kSettingsChunkA, kSettingsChunkB);
+  // The chunk write reports no result of its own; the tool's answer is the flag it leaves.
+  if (f.Link.ReplyReady != 1) f.UnconfirmedWrites.push_back({ToolWrite::SettingsRecord});
 }
 
 // True when the power level is harmless, or the user confirms it.
@@ -230,14 +232,20 @@ bool TForm1::WriteToolInformation() {
   for (int i = 0; i < kInfoFieldCount; ++i) {
     if (kTrimmedTextPutBack[i]) edits[i]->setText(FromTool8(TrimText(texts[i])));
   }
-  Link.EraseFlashBlock(kToolInfoSector, kToolInfoBlock);
-  Link.WriteFlashPage(kToolInfoSector, kToolInfoBlock, kToolInfoPage, page);
+  // Every write is sent whatever the one before gave; the save names those the tool did not
+  // confirm, and its refresh shows what the tool holds.
+  if (!Link.EraseFlashBlock(kToolInfoSector, kToolInfoBlock))
+    UnconfirmedWrites.push_back({ToolWrite::InfoBlockErase});
+  if (!Link.WriteFlashPage(kToolInfoSector, kToolInfoBlock, kToolInfoPage, page))
+    UnconfirmedWrites.push_back({ToolWrite::InfoPage});
   WriteToolSettings();
 
   MemoUserComments->selectAll();
   const auto comments = CommentPages(CommentsForStorage(ToTool8(MemoUserComments->toPlainText())));
-  for (const auto& [pageNumber, bytes] : comments)
-    Link.WriteFlashPage(kToolInfoSector, kToolInfoBlock, pageNumber, bytes);
+  for (const auto& [pageNumber, bytes] : comments) {
+    if (!Link.WriteFlashPage(kToolInfoSector, kToolInfoBlock, pageNumber, bytes))
+      UnconfirmedWrites.push_back({ToolWrite::CommentPage, pageNumber - kCommentFirstPage + 1});
+  }
   return true;
 }
 
@@ -251,20 +259,33 @@ bool TForm1::WriteToolSettings() {
   return c.ok;
 }
 
+void TForm1::ReportUnconfirmedWrites() {
+  const std::string message = UnconfirmedWritesMessage(UnconfirmedWrites);
+  UnconfirmedWrites.clear();
+  if (message.empty()) return;
+  NormalCursorScope cursor;
+  prompts().Error(FromTool8(message));
+}
+
 void TForm1::ButtonSaveCalInfoClick() {
   ControlsDisabledScope controls(*this);
+  UnconfirmedWrites.clear();
   if (ConfirmPowerLevel(*this)) {
     WaitCursorScope cursor;
     WriteToolInformation();
     // Sent also after a refusal: the tool takes its radio settings from the record it holds.
     if (Identity.DeviceType != kDeviceLoRa900) ReadRadioConfig(1);
   }
-  WaitCursorScope cursor;
-  ReadToolAndRadioInfo();
+  {
+    WaitCursorScope cursor;
+    ReadToolAndRadioInfo();
+  }
+  ReportUnconfirmedWrites();
 }
 
 void TForm1::ButtonSaveCalInfo2Click() {
   ControlsDisabledScope controls(*this);
+  UnconfirmedWrites.clear();
   // What was typed on this page reaches the full page's edits, which the writer reads.
   EditDefaultSampleRate2Exit();
   EditDefaultDuration2Exit();
@@ -282,17 +303,24 @@ void TForm1::ButtonSaveCalInfo2Click() {
     WriteToolSettings();
     if (Identity.DeviceType != kDeviceLoRa900) ReadRadioConfig(1);
   }
-  WaitCursorScope cursor;
-  ReadToolAndRadioInfo();
+  {
+    WaitCursorScope cursor;
+    ReadToolAndRadioInfo();
+  }
+  ReportUnconfirmedWrites();
 }
 
 void TForm1::ButtonSaveDefaultLoggingClick() {
   ControlsDisabledScope controls(*this);
   EditDefaultSampleRate2Exit();
   EditDefaultDuration2Exit();
-  WaitCursorScope cursor;
-  WriteToolSettings();
-  ReadToolAndRadioInfo();
+  UnconfirmedWrites.clear();
+  {
+    WaitCursorScope cursor;
+    WriteToolSettings();
+    ReadToolAndRadioInfo();
+  }
+  ReportUnconfirmedWrites();
 }
 
 }  // namespace downsight

@@ -1,0 +1,324 @@
+// The Utilities page's download with raw counts, and the Graph page's read-out:
+// - a full-memory job by "Download" on the Utilities page from downsight-toolsim over a
+//   pseudo-terminal, unpaced: the window's CPU time per block and the peak memory;
+// - the first blocks of a job from the paced tool (115200 baud): wall time against the time its
+//   replies take on the line;
+// - the counts record file's writer against a plain printf loop of the same lines;
+// - a click on a chart of 4.2 million points per series, to the label's new text.
+//
+//   downsight_bench_utilities [memory id] [paced blocks] [core]
+//   (default 4 and 40; 0 skips a run; a third argument stops after the core's share)
+#include <qcustomplot.h>
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "../tests/e2e/ToolSimProcess.h"
+#include "CalibrationFile.h"
+#include "JobGenerator.h"
+#include "ScriptedPrompts.h"
+#include "app/MainForm.h"
+#include "download/CountsRecordFile.h"
+#include "download/JobDownload.h"
+#include "download/UtilitiesDownload.h"
+#include "link/LinkConstants.h"
+#include "link/QtLinkEnvironment.h"
+#include "link/QtSerialTransport.h"
+
+namespace {
+
+using downsight::test::ToolSimProcess;
+
+constexpr int kDefaultPacedBlocks = 40;
+constexpr int kMaxPacedBlocks = 240;
+constexpr int kLineReplyBytes = 5 + 69;  // acknowledgement and a 64-byte data reply
+constexpr double kSecondsPerByte = 10.0 / downsight::kBaudRate;
+constexpr long kWriterLines = 2000000;
+constexpr long kReadoutPoints = 4200000;
+constexpr int kClicks = 50;
+
+double PeakMegabytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Scripted prompts that press Stop at a given beep (one beep per block examined).
+struct StoppingPrompts : downsight::ScriptedPrompts {
+  downsight::DeviceLink* link = nullptr;
+  int stopAtBeep = 0;
+  double cpuAtFirstBeep = 0;  // the process's CPU seconds when the job's walk began
+  void Beep() override {
+    if (Beeps == 0) cpuAtFirstBeep = CpuSeconds();
+    ScriptedPrompts::Beep();
+    if (link != nullptr && Beeps == stopAtBeep) link->ButtonStopClick();
+  }
+};
+
+struct Window {
+  StoppingPrompts prompts;
+  downsight::QtLinkEnvironment env;
+  downsight::QtSerialTransport port;
+  std::unique_ptr<downsight::TForm1> form;
+
+  bool Connect(const std::string& slave) {
+    qputenv("DOWNSIGHT_PORTS", QByteArray::fromStdString(slave));
+    downsight::FormContext context{prompts, env, &port, {QStringLiteral("/m")}};
+    form = std::make_unique<downsight::TForm1>(context);
+    form->ButtonConnectToTool->click();
+    prompts.link = &form->Link;
+    return form->Link.PortOpen();
+  }
+};
+
+int FullMemory(const QTemporaryDir& dir, const QString& memoryId) {
+  ToolSimProcess sim(QStringLiteral(DOWNSIGHT_TOOLSIM_PATH));
+  if (!sim.Start({"--memory-id", memoryId, "--jobs", "1", "--fill-memory"},
+                 QStringLiteral("3600"))) {
+    std::fprintf(stderr, "downsight-toolsim did not start: %s\n", sim.Errors().constData());
+    return 1;
+  }
+  Window w;
+  if (!w.Connect(sim.Slave())) {
+    std::fprintf(stderr, "the window did not find the tool\n");
+    return 1;
+  }
+  const QString file = QDir(dir.path()).filePath(QStringLiteral("full.rec"));
+  w.prompts.AnswerText(QStringLiteral("1"));
+  w.prompts.AnswerText(file);
+  w.prompts.AnswerText(QStringLiteral("15 Dec 2026 08:10:00"));
+  w.prompts.AnswerText(QString());
+  const double before = PeakMegabytes();
+  const double cpu0 = CpuSeconds();
+  QElapsedTimer timer;
+  timer.start();
+  w.form->ButtonDownloadJob->click();
+  const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+  const double cpuEnd = CpuSeconds();
+  const double cpu = cpuEnd - cpu0;
+  const double walkCpu = cpuEnd - w.prompts.cpuAtFirstBeep;
+  const int blocks = w.prompts.Beeps;  // one per block examined
+  const QStringList log = w.form->RichEdit1->toPlainText().split(QLatin1Char('\n'));
+  std::printf("Full-memory job (memory id %s) by the Utilities page's \"Download\", unpaced\n",
+              memoryId.toLocal8Bit().constData());
+  std::printf("  log                  %s / %s\n", log.value(2).toLocal8Bit().constData(),
+              log.value(log.size() - 2).trimmed().toLocal8Bit().constData());
+  std::printf("  blocks               %d (listing: one header line each first)\n", blocks);
+  std::printf("  record file          %.1f MB\n",
+              static_cast<double>(QFileInfo(file).size()) / (1024.0 * 1024.0));
+  std::printf("  wall time            %.2f s\n", seconds);
+  std::printf(
+      "  CPU time per block   %.0f us in the job's walk (goal <= 150); %.0f us with the "
+      "listing and the calibration\n",
+      blocks > 0 ? walkCpu / blocks * 1e6 : 0.0, blocks > 0 ? cpu / blocks * 1e6 : 0.0);
+  std::printf("  peak memory          %.0f MB (%.0f MB before)\n", PeakMegabytes(), before);
+  return 0;
+}
+
+int Paced(const QTemporaryDir& dir, int pacedBlocks) {
+  ToolSimProcess sim(QStringLiteral(DOWNSIGHT_TOOLSIM_PATH));
+  if (!sim.Start({"--jobs", "1", "--fill-memory", "--pace"}, QStringLiteral("3600"))) {
+    std::fprintf(stderr, "downsight-toolsim did not start: %s\n", sim.Errors().constData());
+    return 1;
+  }
+  Window w;
+  if (!w.Connect(sim.Slave())) {
+    std::fprintf(stderr, "the window did not find the paced tool\n");
+    return 1;
+  }
+  // The job starts at [0, 4]; the listing is not run, the stop comes before block n + 1.
+  w.form->JobTable.Reset();
+  w.form->JobTable[0] = {0, 4};
+  w.form->JobTable.GrowJobTable();
+  w.form->UtilitiesJobsListed = 1;
+  w.prompts.Beeps = 0;
+  w.prompts.stopAtBeep = pacedBlocks + 1;
+  w.prompts.AnswerText(QStringLiteral("1"));
+  w.prompts.AnswerText(QDir(dir.path()).filePath(QStringLiteral("paced.rec")));
+  w.prompts.AnswerText(QStringLiteral("15 Dec 2026 08:10:00"));
+  QElapsedTimer timer;
+  timer.start();
+  w.form->DownloadJobByNumber();
+  const double seconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+  // The bitmap line, the start block's header line and the blocks, as the tool sends them.
+  const double wire =
+      (pacedBlocks * static_cast<double>(downsight::kBlockFrameLength) + 2.0 * kLineReplyBytes) *
+      kSecondsPerByte;
+  std::printf("The first %d blocks of a job by DownloadJobByNumber, paced virtual tool\n",
+              pacedBlocks);
+  std::printf("  points               %d\n", w.form->SeriesPress->dataCount());
+  std::printf("  wall time            %.3f s (prompts answered at once)\n", seconds);
+  std::printf("  replies on the line  %.3f s at %d baud\n", wire, downsight::kBaudRate);
+  std::printf("  ratio to the line    %.4f (goal <= 1.01)\n", seconds / wire);
+  return 0;
+}
+
+void Writer(const QTemporaryDir& dir) {
+  const std::string ours = QDir(dir.path()).filePath(QStringLiteral("writer.rec")).toStdString();
+  const std::string plain = QDir(dir.path()).filePath(QStringLiteral("printf.rec")).toStdString();
+  auto value = [](long i, double scale) { return std::sin(static_cast<double>(i) * 1e-4) * scale; };
+  QElapsedTimer timer;
+  timer.start();
+  {
+    downsight::CountsRecordFile file;
+    file.Create(ours, {}, true, {});
+    for (long i = 0; i < kWriterLines; ++i) {
+      file.WriteSample(static_cast<double>(i) * 10 / 3600.0, 3000 + value(i, 1500),
+                       80 + value(i, 20), static_cast<uint32_t>(4000000 + i),
+                       static_cast<uint32_t>(2000000 + i), true);
+      if (i % 1023 == 0) file.Flush();
+    }
+    file.Close();
+  }
+  const double oursSeconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+  timer.restart();
+  {
+    std::FILE* f = std::fopen(plain.c_str(), "wb");
+    for (long i = 0; i < kWriterLines && f != nullptr; ++i) {
+      std::fprintf(f, "%10.5f%10u%10u%16.3f%16.3f\r\n", static_cast<double>(i) * 10 / 3600.0,
+                   static_cast<unsigned>(4000000 + i), static_cast<unsigned>(2000000 + i),
+                   3000 + value(i, 1500), 80 + value(i, 20));
+    }
+    if (f != nullptr) std::fclose(f);
+  }
+  const double plainSeconds = static_cast<double>(timer.nsecsElapsed()) / 1e9;
+  std::printf("Counts record file of %ld lines\n", kWriterLines);
+  std::printf("  writer               %.3f s (%.0f ns a line)\n", oursSeconds,
+              oursSeconds / kWriterLines * 1e9);
+  std::printf("  printf loop          %.3f s (%.0f ns a line)\n", plainSeconds,
+              plainSeconds / kWriterLines * 1e9);
+  std::printf("  ratio                %.2f (goal <= 0.5)\n", oursSeconds / plainSeconds);
+}
+
+// The core's share of a block: decoding, converting with the fitted calibrator and writing the
+// 1023 lines, without the link.
+void CoreDecode(const QTemporaryDir& dir) {
+  using namespace downsight;
+  constexpr int kBlocks = 400;
+  const sim::SensorModel model = sim::SensorModel::Standard();
+  sim::FlashImage flash(2);
+  sim::InitializeMemory(flash);
+  sim::JobSpec job;
+  job.profile = {{0, 14.7, 25}, {100, 8000, 120}, {200, 300, 40}};
+  job.sampleCount = kBlocks * kSampleRecordsPerBlock;
+  job.sampleIntervalSeconds = 1;
+  const auto laid = sim::LayJobs(flash, {job}, model);
+  std::vector<CalibrationPoint> points;
+  for (const sim::DatPoint& p : sim::CalibrationPoints(model))
+    points.push_back({p.psi, p.degC, p.pressureCount, p.temperatureCount});
+  TPolynomialCalibrator calibrator;
+  calibrator.SetUpFromPoints(points, 4, 4, 4, 4);
+  const PolynomialCalibration calibration(calibrator);
+  CountsRecordFile file;
+  file.Create(QDir(dir.path()).filePath(QStringLiteral("core.rec")).toStdString(), {}, false, {});
+  CountsDecodeState state;
+  auto out = std::make_unique<CountsBlockPoints>();
+  double convertOnly = 0;
+  const double start = CpuSeconds();
+  for (const auto& [s, b] : laid[0].blocks) {
+    DecodeCountsBlock(flash.Block(s, b), state, calibration, 4, {}, false, file, *out);
+    file.Flush();
+  }
+  const double used = CpuSeconds() - start;
+  {
+    double P[kSampleRecordsPerBlock], T[kSampleRecordsPerBlock];
+    double p[kSampleRecordsPerBlock], t[kSampleRecordsPerBlock];
+    for (int i = 0; i < kSampleRecordsPerBlock; ++i) {
+      P[i] = 4000000 + i;
+      T[i] = 2000000 + i;
+    }
+    const double c0 = CpuSeconds();
+    for (int b = 0; b < kBlocks; ++b)
+      calibration.Convert(P, T, kSampleRecordsPerBlock, true, true, p, t);
+    convertOnly = CpuSeconds() - c0;
+  }
+  file.Close();
+  const double blocks = static_cast<double>(laid[0].blocks.size());
+  std::printf("Core share of a block (%zu blocks, %d samples)\n", laid[0].blocks.size(),
+              state.sampleCount);
+  std::printf("  decode, convert, write  %.0f us per block, of which the calibrator %.0f us\n",
+              used / blocks * 1e6, convertOnly / kBlocks * 1e6);
+}
+
+void Readout() {
+  StoppingPrompts prompts;
+  downsight::QtLinkEnvironment env;
+  downsight::QtSerialTransport port;
+  downsight::FormContext context{prompts, env, &port, {QStringLiteral("/m")}};
+  downsight::TForm1 form(context);
+  form.Identity.SubID = 4;
+  form.Downloaded.JobStartTime = 46371.34;
+  QVector<double> keys(kReadoutPoints), p(kReadoutPoints), t(kReadoutPoints);
+  for (long i = 0; i < kReadoutPoints; ++i) {
+    keys[i] = static_cast<double>(i) * 10 / 3600.0;
+    p[i] = 3000 + std::sin(static_cast<double>(i) * 1e-5) * 1500;
+    t[i] = 80 + std::cos(static_cast<double>(i) * 1e-5) * 20;
+  }
+  form.SeriesPress->setData(keys, p, true);
+  form.SeriesTemp->setData(keys, t, true);
+  form.Chart1->resize(1200, 800);
+  form.Chart1->rescaleAxes();
+  form.Chart1->replot();
+  double total = 0, worst = 0;
+  int changed = 0;
+  for (int c = 0; c < kClicks; ++c) {
+    const QString before = form.LabelGraphSample->text();
+    // Clicks spread over the job, each at a pixel of the chart's own mapping.
+    const double hours = keys[static_cast<int>((c + 1) * (kReadoutPoints / (kClicks + 2)))];
+    const QPoint at(static_cast<int>(std::lround(form.Chart1->xAxis->coordToPixel(hours))), 300);
+    QElapsedTimer timer;
+    timer.start();
+    QTest::mousePress(form.Chart1, Qt::LeftButton, {}, at);
+    const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    changed += form.LabelGraphSample->text() != before;
+    total += ms;
+    worst = std::max(worst, ms);
+    QTest::mouseRelease(form.Chart1, Qt::LeftButton, {}, at);
+  }
+  std::printf("Read-out clicks on %ld points per series\n", kReadoutPoints);
+  std::printf(
+      "  click to label       mean %.3f ms, worst %.3f ms over %d clicks, %d changed "
+      "(goal <= 5)\n",
+      total / kClicks, worst, kClicks, changed);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const QString memoryId = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("4");
+  int pacedBlocks = kDefaultPacedBlocks;
+  if (argc > 2) pacedBlocks = std::clamp(std::atoi(argv[2]), 0, kMaxPacedBlocks);
+  QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/downsight-bench-utilities-XXXXXX"));
+  if (!dir.isValid() || !QDir::setCurrent(dir.path())) return 1;
+  QLocale::setDefault(QLocale::c());
+
+  if (memoryId != QLatin1String("0") && FullMemory(dir, memoryId) != 0) return 1;
+  if (pacedBlocks > 0 && Paced(dir, pacedBlocks) != 0) return 1;
+  CoreDecode(dir);
+  if (argc > 3) return 0;  // a third argument: the core's share alone (for a profiler)
+  Writer(dir);
+  Readout();
+  return 0;
+}

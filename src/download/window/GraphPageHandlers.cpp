@@ -1,0 +1,113 @@
+// The Graph page's own handlers: the read-out of a clicked sample in "Sample Info", "Print" (the
+// chart in landscape on the default printer) and "Copy to Clipboard" (the chart as a bitmap).
+#include <qcustomplot.h>
+
+#include <QClipboard>
+#include <QDate>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTime>
+#include <algorithm>
+
+#include "app/MainForm.h"
+#include "app/ScopeGuards.h"
+#include "app/ShellText.h"
+#include "download/GraphReadout.h"
+#include "units/DateTime.h"
+
+namespace downsight {
+
+namespace {
+
+constexpr double kPrintMarginFraction = 0.15;  // the chart's default print margins, each side
+constexpr int kSmallestPrintWidth = 400;       // logical width of a chart not yet laid out
+constexpr const char* kPrintCaption = "Print";
+
+ReadoutSeparators UserSeparators() {
+  ReadoutSeparators s;
+  s.decimal = UserDecimalSeparator();
+  s.thousands = ToUtf8(QLocale().groupSeparator());
+  return s;
+}
+
+// Draws the chart into `area` at its on-screen proportions of text to lines: laid out at the
+// screen width and the area's shape, then scaled to fill it.
+void PaintChart(QCustomPlot* chart, QPaintDevice& device, const QRect& area) {
+  if (area.width() <= 0 || area.height() <= 0) return;
+  const int width = std::max(chart->width(), kSmallestPrintWidth);
+  const int height = std::max(1, width * area.height() / area.width());
+  QCPPainter painter(&device);
+  painter.setMode(QCPPainter::pmVectorized);
+  painter.setMode(QCPPainter::pmNoCaching);
+  painter.translate(area.topLeft());
+  painter.scale(static_cast<double>(area.width()) / width,
+                static_cast<double>(area.height()) / height);
+  chart->toPainter(&painter, width, height);
+}
+
+}  // namespace
+
+void TForm1::ConnectGraphPageHandlers() {
+  connect(Chart1, &QCustomPlot::mousePress, this, [this](QMouseEvent* event) {
+    Guarded([this, event] { Chart1MouseDown(event->position().toPoint()); });
+  });
+  connect(ButtonPrintGraph, &QPushButton::clicked, this,
+          [this] { Guarded([this] { ButtonPrintGraphClick(); }); });
+  connect(ButtonCopyGraph, &QPushButton::clicked, this,
+          [this] { Guarded([this] { ButtonCopyGraphClick(); }); });
+}
+
+void TForm1::Chart1MouseDown(const QPoint& position) {
+  const QSharedPointer<QCPGraphDataContainer> pressure = SeriesPress->data();
+  const size_t count = static_cast<size_t>(pressure->size());
+  if (count == 0) return;
+  const double x = Chart1->xAxis->pixelToCoord(position.x());
+  const QCPGraphDataContainer::const_iterator first = pressure->constBegin();
+  const int64_t index = ReadoutIndex(
+      count, [first](size_t i) { return (first + static_cast<qsizetype>(i))->key; }, x);
+  if (index < 0) return;
+  const QCPGraphData& p = *(first + index);
+  const QSharedPointer<QCPGraphDataContainer> temperature = SeriesTemp->data();
+  const double t = index < temperature->size() ? (temperature->constBegin() + index)->value : 0.0;
+  const ReadoutSample sample =
+      ReadoutOf(Identity.SubID, p.key, p.value, t, Downloaded.JobStartTime);
+  DateTimeParts parts;
+  QString date, time;
+  if (DecodeDateTime(sample.dateTime, parts)) {
+    const QLocale locale;
+    date = locale.toString(QDate(parts.year, parts.month, parts.day), UserShortDateFormat());
+    time = locale.toString(QTime(parts.hour, parts.minute, parts.second, parts.millisecond),
+                           UserLongTimeFormat());
+  }
+  LabelGraphSample->setText(
+      FromUtf8(ReadoutText(ToUtf8(date), ToUtf8(time), sample, PressureUnitCode,
+                           TemperatureIsCelsius, UserSeparators())));
+  LabelGraphSample->adjustSize();
+}
+
+void TForm1::ButtonPrintGraphClick() {
+  QString error;
+  QCustomPlot* chart = Chart1;
+  const bool printed = prompts().PrintPage(
+      QPageLayout::Landscape,
+      [chart](QPaintDevice& device, const QRect& page) {
+        const int dx = static_cast<int>(page.width() * kPrintMarginFraction);
+        const int dy = static_cast<int>(page.height() * kPrintMarginFraction);
+        PaintChart(chart, device, page.adjusted(dx, dy, -dx, -dy));
+      },
+      error);
+  if (!printed) {
+    NormalCursorScope cursor;
+    prompts().Message(MessageKind::Error, QString::fromLatin1(kPrintCaption), error);
+  }
+}
+
+void TForm1::ButtonCopyGraphClick() {
+  const QPixmap image = Chart1->toPixmap(Chart1->width(), Chart1->height());
+  QGuiApplication::clipboard()->setImage(image.toImage());
+}
+
+}  // namespace downsight

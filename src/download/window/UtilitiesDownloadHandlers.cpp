@@ -1,0 +1,277 @@
+// The Utilities page's "Download" with raw counts: the job listing in the log, the job-number
+// prompts, the save dialog and start time of each job, the graph and the counts record file;
+// and "View File".
+#include <qcustomplot.h>
+
+#include <QCheckBox>
+#include <QDateTime>
+#include <QFile>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/MainForm.h"
+#include "app/ScopeGuards.h"
+#include "app/ShellText.h"
+#include "download/UtilitiesDownload.h"
+#include "download/window/RecordFileDialog.h"
+#include "units/DateTime.h"
+
+namespace downsight {
+
+namespace {
+
+constexpr const char* kOpenFailedText = "An error occurred while opening file.";
+constexpr const char* kWriteFailedText = "An error occurred while writing file.";
+
+// The log's lines as the download writes them.
+class PlainTextLog : public DownloadLog {
+ public:
+  explicit PlainTextLog(QPlainTextEdit* edit)
+      : edit_(edit), firstLineTaken_(!edit->document()->isEmpty()) {}
+  // An empty document holds one empty block: the first line goes into it, so that an empty first
+  // line stays a line of its own.
+  void AddLine(const std::string& line) override {
+    QTextCursor cursor(edit_->document());
+    cursor.movePosition(QTextCursor::End);
+    if (firstLineTaken_) cursor.insertBlock();
+    cursor.insertText(FromUtf8(line));
+    firstLineTaken_ = true;
+    edit_->moveCursor(QTextCursor::End);
+    edit_->ensureCursorVisible();
+  }
+  void SetLastLine(const std::string& line) override {
+    QTextCursor cursor(edit_->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+    cursor.insertText(FromUtf8(line));
+  }
+
+ private:
+  QPlainTextEdit* edit_;
+  bool firstLineTaken_;
+};
+
+QString DateTimeText(const QDateTime& t) {
+  return QLocale().toString(t, UserShortDateFormat() + QLatin1Char(' ') + UserLongTimeFormat());
+}
+
+// The separator between hours and minutes of the user's time format.
+char UserTimeSeparator() {
+  const QString format = QLocale().timeFormat(QLocale::ShortFormat);
+  bool afterHour = false;
+  for (const QChar c : format) {
+    if (c == QLatin1Char('h') || c == QLatin1Char('H')) {
+      afterHour = true;
+    } else if (afterHour && !c.isLetter() && c.unicode() < 0x80) {
+      return c.toLatin1();
+    }
+  }
+  return ':';
+}
+
+double ToDateTime(const QDateTime& t) {
+  DateTimeParts p;
+  p.year = t.date().year();
+  p.month = t.date().month();
+  p.day = t.date().day();
+  p.hour = t.time().hour();
+  p.minute = t.time().minute();
+  p.second = t.time().second();
+  p.millisecond = t.time().msec();
+  return EncodeDateTime(p);
+}
+
+// A typed date and time: the user's short date with the long or short time or alone, then the
+// month-first and ISO forms the record file's own header uses, with or without seconds.
+std::optional<QDateTime> ParseDateTime(const QString& text) {
+  const QLocale locale;
+  QString typed = text.trimmed();
+  typed.replace(QChar(0x202F), QLatin1Char(' '));
+  typed.replace(QChar(0x00A0), QLatin1Char(' '));
+  const QString date = UserShortDateFormat();
+  const QString shortTime = WithoutTimeZone(locale.timeFormat(QLocale::ShortFormat));
+  QStringList formats = {
+      date + QLatin1Char(' ') + UserLongTimeFormat(), date + QLatin1Char(' ') + shortTime, date,
+      locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + UserLongTimeFormat(),
+      locale.dateFormat(QLocale::ShortFormat)};
+  for (const char* fallback :
+       {"M/d/yyyy h:mm:ss AP", "M/d/yyyy h:mm AP", "M/d/yyyy H:mm:ss", "M/d/yyyy H:mm", "M/d/yyyy",
+        "yyyy-MM-dd H:mm:ss", "yyyy-MM-ddTH:mm:ss", "yyyy-MM-dd H:mm", "yyyy-MM-dd",
+        "d.M.yyyy H:mm:ss", "d.M.yyyy H:mm", "d.M.yyyy"}) {
+    formats << QString::fromLatin1(fallback);
+  }
+  for (const QString& format : formats) {
+    QDateTime t = locale.toDateTime(typed, format);
+    if (!t.isValid()) t = QLocale::c().toDateTime(typed, format);
+    if (t.isValid()) return t;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+void TForm1::ConnectUtilitiesDownloadHandlers() {
+  connect(ButtonDownloadJob, &QPushButton::clicked, this,
+          [this] { Guarded([this] { ButtonDownloadJobClick(); }); });
+  connect(ButtonViewFile, &QPushButton::clicked, this,
+          [this] { Guarded([this] { ButtonViewFileClick(); }); });
+}
+
+void TForm1::ButtonDownloadJobClick() {
+  ControlsDisabledScope controls(*this);
+  Link.StopRequested = 0;
+  if (EditSN->text() == QLatin1String(kNoneSerial)) return;
+  // Without this tool's calibration the counts would be converted with whatever the calibrator
+  // held before: the download ends here, the load's own report left in the log.
+  if (!LoadCoefficientsFromTool()) {
+    Link.StopRequested = 0;
+    return;
+  }
+  RichEdit1->clear();
+  ListJobsToLog();
+  PlainTextLog log(RichEdit1);
+  log.AddLine("");
+  log.AddLine(kFileListTitle);
+  while (Link.StopRequested == 0) DownloadJobByNumber();
+  Link.StopRequested = 0;
+  log.AddLine(kFinishedDownloadingLine);
+}
+
+void TForm1::ListJobsToLog() {
+  WaitCursorScope cursor;
+  LinkFlashReader reader(Link);
+  PlainTextLog log(RichEdit1);
+  const ListingResult listing =
+      WriteJobListing(reader, Identity.SectorCount, Identity.DeviceType, log, JobTable);
+  UtilitiesJobsListed = listing.jobs;
+}
+
+void TForm1::DownloadJobByNumber() {
+  Link.StopRequested = 0;
+  const QString caption = QString::fromLatin1(kUtilitiesCaption);
+  const std::optional<QString> answer =
+      prompts().InputBox(caption, QString::fromLatin1(kJobNumberPrompt), QString());
+  if (!answer || answer->isEmpty()) {
+    Link.StopRequested = 1;
+    return;
+  }
+  const std::optional<int32_t> index = ParseJobNumber(ToUtf8(*answer), UtilitiesJobsListed);
+  if (!index) {
+    prompts().Message(MessageKind::Warning, caption,
+                      FromUtf8(JobNumberOutOfRangeText(ToUtf8(*answer), UtilitiesJobsListed)));
+    return;
+  }
+  SeriesPress->data()->clear();
+  SeriesTemp->data()->clear();
+  WaitCursorScope cursor;
+
+  UtilitiesJobSetup setup;
+  setup.start = JobTable[*index];
+  setup.jobNumber = *index + 1;
+  setup.sectorCount = Identity.SectorCount;
+  setup.subId = Identity.SubID;
+  setup.deviceType = Identity.DeviceType;
+  setup.units.PressureUnitCode = PressureUnitCode;
+  setup.units.TemperatureIsCelsius = TemperatureIsCelsius;
+  setup.units.decimalSeparator = UserDecimalSeparator();
+
+  UtilitiesJobHooks hooks;
+  hooks.beep = [this] { CalibrationBeep(); };
+  hooks.countsFirst = [this] { return CheckBoxSaveCountsFirst->isChecked(); };
+  hooks.startJob = [&](const uint8_t* header) -> std::optional<CountsJobStart> {
+    NormalCursorScope normal;
+    const QString proposed = QStringLiteral("File") + *answer + QStringLiteral(".rec");
+    const std::optional<QString> chosen = ChooseRecordFile(prompts(), proposed);
+    if (!chosen) return std::nullopt;
+    RecordFileName = *chosen;
+    if (Identity.DeviceType == kDeviceLoRa900) {
+      Downloaded.JobStartTime = StartTimeToDateTime(BlockHeaderStartTime(header));
+    } else {
+      // Cancel takes the current date and time; a text that is no date and time is asked again.
+      for (;;) {
+        const QDateTime now = QDateTime::currentDateTime();
+        const std::optional<QString> typed =
+            prompts().InputBox(caption, QString::fromLatin1(kStartTimePrompt), DateTimeText(now));
+        if (!typed) {
+          Downloaded.JobStartTime = ToDateTime(now.addMSecs(-now.time().msec()));
+          break;
+        }
+        if (const std::optional<QDateTime> t = ParseDateTime(*typed)) {
+          Downloaded.JobStartTime = ToDateTime(*t);
+          break;
+        }
+        prompts().Message(MessageKind::Error, caption,
+                          QStringLiteral("'%1' is not a valid date and time.").arg(*typed));
+      }
+    }
+    CountsJobStart start;
+    start.path = FileName8(*chosen);
+    start.logName = ToUtf8(*chosen);
+    start.header.JobStartTime = Downloaded.JobStartTime;
+    start.header.fileName = ToUtf8(*chosen);
+    start.header.serialNumber = ToUtf8(EditSN->text());
+    start.header.calibrationDate = ToUtf8(EditCalDate->text());
+    start.header.timeSeparator = UserTimeSeparator();
+    return start;
+  };
+  hooks.plot = [this](const CountsBlockPoints& points) {
+    const int n = static_cast<int>(points.count);
+    QVector<double> keys(n), pressure(n), temperature(n);
+    for (int i = 0; i < n; ++i) {
+      keys[i] = points.hours[i];
+      pressure[i] = points.pressure[i];
+      temperature[i] = points.temperature[i];
+    }
+    SeriesPress->addData(keys, pressure, true);
+    SeriesTemp->addData(keys, temperature, true);
+  };
+
+  LinkFlashReader reader(Link);
+  PlainTextLog log(RichEdit1);
+  const PolynomialCalibration calibration(*Calibrator);
+  const UtilitiesJobResult result = DownloadCountsJob(reader, setup, calibration, hooks, log);
+  if (SeriesPress->dataCount() > 0) Chart1->rescaleAxes(true);
+  Chart1->replot(QCustomPlot::rpQueuedReplot);
+  if (result.end == UtilitiesJobEnd::FileFailed) {
+    // The samples written so far stay in the file; the download ends here.
+    NormalCursorScope normal;
+    const QString text =
+        QString::fromLatin1(result.fileCreated ? kWriteFailedText : kOpenFailedText) +
+        QLatin1Char('\n') + FromUtf8(result.fileName) + QLatin1Char('\n') +
+        QString::fromLocal8Bit(result.reason.c_str());
+    prompts().Message(MessageKind::Error, caption, text);
+    Link.StopRequested = 1;
+  }
+}
+
+void TForm1::ButtonViewFileClick() {
+  WaitCursorScope cursor;
+  if (RecordFileName.isEmpty()) {
+    NormalCursorScope normal;
+    prompts().Message(MessageKind::Error, QString::fromLatin1(kUtilitiesCaption),
+                      QStringLiteral("No record file has been written yet."));
+    return;
+  }
+  QFile file(RecordFileName);
+  if (!file.open(QIODevice::ReadOnly)) {
+    NormalCursorScope normal;
+    prompts().Message(
+        MessageKind::Error, QString::fromLatin1(kUtilitiesCaption),
+        QStringLiteral("The file %1 cannot be opened: %2").arg(RecordFileName, file.errorString()));
+    return;
+  }
+  // 8-bit text in lines ended by CR LF; the last line's end makes no empty line of its own.
+  QString text = QString::fromLatin1(file.readAll());
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+  RichEdit1->setPlainText(text);
+}
+
+}  // namespace downsight

@@ -1,0 +1,25 @@
+#pragma once
+// Numbers as the record files and read-outs write them: fixed point limited both by decimals and
+// by significant digits, with or without thousands separators.
+#include <cstddef>
+#include <string>
+
+namespace downsight {
+
+// The value rounded (half away from zero) to whichever limit keeps fewer digits, `decimals`
+// decimals or `significant` significant digits, then written with exactly `decimals` decimals; a
+// minus sign before negative values (not before a value that rounds to zero), at least one digit
+// before the separator. `thousands` (may be empty) goes between groups of three integer digits.
+// Not-a-number and infinities are written "NAN", "INF" and "-INF".
+std::string FixedFloatText(double value, int decimals, int significant, char decimalSeparator,
+                           const std::string& thousands = std::string());
+
+// The same into out, which has room for at least kMaxFixedFloatText bytes; returns the length.
+constexpr size_t kMaxFixedFloatText = 800;
+size_t PutFixedFloat(char* out, double value, int decimals, int significant, char decimalSeparator,
+                     const std::string& thousands = std::string());
+
+// A whole number right-aligned in `width` (a longer one takes the room it needs); returns the end.
+char* PutRightAligned(char* out, const char* text, size_t length, size_t width);
+
+}  // namespace downsight

@@ -1,0 +1,160 @@
+// The Graph page: the read-out of a click in "Sample Info", Print and Copy to Clipboard through
+// their seams, and the places of the panel's controls.
+#include <qcustomplot.h>
+
+#include <QClipboard>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QtTest/QTest>
+
+#include "DownloadWindow.h"
+
+namespace downsight::test {
+namespace {
+
+class GraphPage : public DownloadWindowTest {
+ protected:
+  void SetUp() override {
+    DownloadWindowTest::SetUp();
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  }
+  void TearDown() override {
+    QLocale::setDefault(QLocale::c());
+    DownloadWindowTest::TearDown();
+  }
+  // The window with the points (hours, psi, degC) on the graph, laid out at 600 x 400.
+  TForm1& WithPoints(const std::vector<std::array<double, 3>>& points, uint8_t subId = 4) {
+    sim::ToolConfig config;
+    config.sensorType = subId;
+    TForm1& f = Start({}, config);
+    for (const auto& p : points) {
+      f.SeriesPress->addData(p[0], p[1]);
+      f.SeriesTemp->addData(p[0], p[2]);
+    }
+    f.Chart1->resize(600, 400);
+    f.Chart1->xAxis->setRange(0, 4);
+    f.Chart1->replot();
+    return f;
+  }
+  // A click at x hours.
+  void ClickAt(TForm1& f, double hours) {
+    const int px = static_cast<int>(std::lround(f.Chart1->xAxis->coordToPixel(hours)));
+    QTest::mousePress(f.Chart1, Qt::LeftButton, {}, QPoint(px, 200));
+  }
+  // The x of the pixel a click at `hours` hits, to pick clicks clear of the points.
+  double HitAt(TForm1& f, double hours) {
+    return f.Chart1->xAxis->pixelToCoord(std::lround(f.Chart1->xAxis->coordToPixel(hours)));
+  }
+};
+
+TEST_F(GraphPage, ReadOutOfTheClickedSample) {
+  TForm1& f = WithPoints({{0.5, 1234.5, 25}, {1.5, 14.7, 80.126}, {2.5, 20, 30}});
+  f.Downloaded.JobStartTime = 45352 + 10 / 24.0;  // 1 March 2024 10:00
+  f.LabelGraphSample->setText(QStringLiteral("before"));
+  ClickAt(f, 0.3);  // left of the first sample
+  ClickAt(f, 2.8);  // right of the last
+  EXPECT_EQ(f.LabelGraphSample->text(), QStringLiteral("before"));
+  ASSERT_GT(HitAt(f, 1.0), 0.5);
+  ASSERT_LT(HitAt(f, 1.0), 1.5);
+  ClickAt(f, 1.0);  // between two samples: the later one
+  EXPECT_EQ(f.LabelGraphSample->text(),
+            QStringLiteral("3/1/2024\r\n11:30:00 AM\r\n\r\nP: 14.70  psi\r\nT: 80.13 degC"));
+  // The unit words follow the selection at the click, the values stay as plotted.
+  f.PressureUnitCode = 0;
+  f.TemperatureIsCelsius = 0;
+  ASSERT_LT(HitAt(f, 0.2 + 0.5), 1.5);
+  ClickAt(f, 0.7);
+  EXPECT_EQ(f.LabelGraphSample->text(),
+            QStringLiteral("3/1/2024\r\n11:30:00 AM\r\n\r\nP: 14.70  kpa\r\nT: 80.13 degF"));
+}
+
+TEST_F(GraphPage, ReadOutBySensorTypeAndWithoutStartTime) {
+  struct Case {
+    uint8_t subId;
+    const char* text;
+  };
+  const Case cases[] = {
+      {2, "12/31/1899\r\n2:00:00 AM\r\n\r\nT: 25.00 degC"},
+      {1, "12/31/1899\r\n2:00:00 AM\r\n\r\nP: 1,234.50  psi\r\n"},
+      {0, "12/30/1899\r\n12:00:00 AM\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    TForm1& f = WithPoints({{25, 0, 0}, {26, 1234.5, 25}}, c.subId);
+    f.Chart1->xAxis->setRange(24, 28);
+    f.Chart1->replot();
+    f.Downloaded.JobStartTime = 0;
+    ClickAt(f, 25.5);
+    EXPECT_EQ(f.LabelGraphSample->text(), QString::fromLatin1(c.text)) << int(c.subId);
+  }
+}
+
+TEST_F(GraphPage, EmptyChartReadsNothingAndStillPrintsAndCopies) {
+  TForm1& f = WithPoints({});
+  ClickAt(f, 1.0);
+  EXPECT_EQ(f.LabelGraphSample->text(), QString());
+  f.ButtonPrintGraph->click();
+  ASSERT_EQ(prompts.Printed.size(), 1u);
+  f.ButtonCopyGraph->click();
+  EXPECT_EQ(QGuiApplication::clipboard()->image().size(), f.Chart1->size());
+}
+
+TEST_F(GraphPage, PrintInLandscapeWithinTheMargins) {
+  TForm1& f = WithPoints({{0.5, 1000, 25}, {3.5, 3000, 80}});
+  f.ButtonPrintGraph->click();
+  ASSERT_EQ(prompts.Printed.size(), 1u);
+  const ScriptedPrompts::PrintedPage& page = prompts.Printed[0];
+  EXPECT_EQ(page.Orientation, QPageLayout::Landscape);
+  EXPECT_GT(page.Image.width(), page.Image.height());
+  // Nothing is drawn in the margins; the chart's lines are drawn inside them.
+  const QImage& image = page.Image;
+  const int mx = image.width() * 15 / 100 - 2, my = image.height() * 15 / 100 - 2;
+  int inside = 0, outside = 0;
+  for (int y = 0; y < image.height(); y += 3) {
+    for (int x = 0; x < image.width(); x += 3) {
+      const bool dark = qGray(image.pixel(x, y)) < 128;
+      const bool inMargin = x < mx || x >= image.width() - mx || y < my || y >= image.height() - my;
+      (inMargin ? outside : inside) += dark ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(outside, 0);
+  EXPECT_GT(inside, 100);
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(GraphPage, NoPrinterIsToldInAMessage) {
+  TForm1& f = WithPoints({{0.5, 1000, 25}});
+  prompts.HasPrinter = false;
+  f.ButtonPrintGraph->click();
+  EXPECT_TRUE(prompts.Printed.empty());
+  EXPECT_EQ(Messages(), std::vector<QString>{prompts.NoPrinterError});
+}
+
+TEST_F(GraphPage, CopyPutsTheChartImageOnTheClipboard) {
+  TForm1& f = WithPoints({{0.5, 1000, 25}, {3.5, 3000, 80}});
+  QGuiApplication::clipboard()->clear();
+  f.ButtonCopyGraph->click();
+  const QImage image = QGuiApplication::clipboard()->image();
+  EXPECT_EQ(image.size(), QSize(600, 400));
+  EXPECT_EQ(image, f.Chart1->toPixmap(600, 400).toImage().convertToFormat(image.format()));
+}
+
+TEST_F(GraphPage, PanelKeepsItsControlsAtTheirPlaces) {
+  TForm1& f = WithPoints({});
+  EXPECT_EQ(f.PanelGraphButtons->minimumWidth(), 109);
+  EXPECT_EQ(f.PanelGraphButtons->maximumWidth(), 109);
+  EXPECT_EQ(f.GroupBoxSampleInfo->geometry(), QRect(5, 6, 100, 107));
+  EXPECT_EQ(f.GroupBoxSampleInfo->title(), QStringLiteral("Sample Info"));
+  EXPECT_EQ(f.LabelGraphSample->pos(), QPoint(10, 16));
+  EXPECT_EQ(f.ButtonDownload->geometry(), QRect(5, 120, 100, 24));
+  EXPECT_EQ(f.ButtonDownloadAll->geometry(), QRect(5, 152, 100, 24));
+  EXPECT_EQ(f.ButtonCopyGraph->geometry(), QRect(5, 192, 100, 40));
+  EXPECT_EQ(f.ButtonPrintGraph->geometry(), QRect(5, 240, 100, 24));
+  EXPECT_EQ(f.ButtonErase->geometry(), QRect(5, 280, 100, 24));
+}
+
+}  // namespace
+}  // namespace downsight::test

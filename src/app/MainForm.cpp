@@ -1,5 +1,6 @@
 #include "app/MainForm.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -301,6 +302,19 @@ void TForm1::SetGridCell(int col, int row, const QString& text) {
 
 void TForm1::NumberProgramRows() {
   for (int row = 2; row <= 16; ++row) SetGridCell(0, row, QString::number(row - 1));
+}
+
+void TForm1::CommitGridEdit() {
+  for (int row = 0; row < StringGrid1->rowCount(); ++row) {
+    for (int col = 0; col < StringGrid1->columnCount(); ++col) {
+      const QModelIndex index = StringGrid1->model()->index(row, col);
+      QWidget* editor = StringGrid1->indexWidget(index);
+      if (editor == nullptr) continue;
+      QAbstractItemDelegate* delegate = StringGrid1->itemDelegateForIndex(index);
+      emit delegate->commitData(editor);
+      emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+  }
 }
 
 void TForm1::SelectGridCorner() {

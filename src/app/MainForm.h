@@ -100,8 +100,10 @@ class TForm1 : public QWidget {
 
   // Tool identification and configuration.
   bool FindToolPort();
-  void ReadToolInformation();
-  void ReadToolAndRadioInfo();
+  // ToolAnswered: the tool has just answered its pings, so each read gets all its tries even
+  // before the first reply of the read.
+  void ReadToolInformation(bool ToolAnswered = false);
+  void ReadToolAndRadioInfo(bool ToolAnswered = false);
   void ButtonConnectToToolClick();
   void ButtonReadToolInfoClick();
   void ButtonReadSNProgramClick();
@@ -117,7 +119,9 @@ class TForm1 : public QWidget {
   void ButtonSaveCalInfoClick();
   void ButtonSaveCalInfo2Click();
   void ButtonSaveDefaultLoggingClick();
-  void ReadBatteryInfo();
+  // ToolAnswered as for the tool read; the read that follows the tool read or a battery write
+  // has it.
+  void ReadBatteryInfo(bool ToolAnswered = true);
   void ButtonBatteryReadClick();
   void ButtonBatterySaveClick();
   void ConnectToolHandlers();
@@ -488,19 +492,22 @@ class TForm1 : public QWidget {
   void BuildControlTable();
   void ConnectHandlers();
   void PlaceRadioModuleControls();
-  // The address of the memory views from the four spin edits; nothing after a conversion error
-  // or for a sector the identified tool does not have.
+  // The address of a memory view from the spin edits it uses (sector and block, with the page
+  // and the line when asked); nothing after a conversion error or for a sector the identified
+  // tool does not have.
   struct MemoryViewAddress {
     int sector = 0;
     int block = 0;
     int page = 0;
     int line = 0;
   };
-  std::optional<MemoryViewAddress> MemoryViewAddressFromSpinEdits();
+  std::optional<MemoryViewAddress> MemoryViewAddressFromSpinEdits(bool withPage, bool withLine);
   // Types ReadData entries 0 .. count - 1 as hex at RichEdit1's insertion point.
   void TypeHex(int count);
   void NumberProgramRows();
   void SelectGridCorner();
+  // A cell edit still open in the step table is taken into its cell and closed.
+  void CommitGridEdit();
   void ReadSettingsFile();
   void WaitUntilSplashTime(uint32_t start);
   void ReportHandlerError(const char* what);

@@ -78,6 +78,7 @@ void DeviceLink::Comm1RxChar(int32_t Count) {
   std::vector<uint8_t> scratch(static_cast<size_t>(std::max(Count, 0)));
   int64_t n = scratch.empty() ? 0 : comm1_->Read(scratch.data(), scratch.size());
   if (n < 0) n = 0;
+  ReceivedBytes += static_cast<uint64_t>(n);
   const bool bulk = BulkReceive != 0;
   for (int64_t i = 0; i < n; ++i) {
     const uint8_t b = scratch[static_cast<size_t>(i)];

@@ -35,6 +35,8 @@ class DeviceLink {
   std::array<int32_t, kReadDataSize> ReadData{};
   std::array<uint8_t, kPageDataSize> PageData{};
   uint8_t StopRequested = 0;
+  // Bytes taken from Comm1 so far, whole replies or corrupt ones: whether anything answered.
+  uint64_t ReceivedBytes = 0;
 
   // Completes a frame in TransmitBuffer, clears both flags and restarts reply assembly.
   int32_t FinishCommandFrame(int32_t Length);

@@ -6,21 +6,34 @@ Q_LOGGING_CATEGORY(lcTool, "downsight.tool", QtWarningMsg)
 
 namespace downsight {
 
-bool ReadWithTries(const DeviceLink& link, const std::function<bool()>& read) {
+ToolReadTries::ToolReadTries(const DeviceLink& link, bool toolAnswered)
+    : link_(link), bytesAtStart_(link.ReceivedBytes), toolAnswered_(toolAnswered) {}
+
+bool ToolReadTries::Read(const std::function<bool()>& read) {
   bool answered = false;
   for (int tries = 1; tries <= kToolReadTries; ++tries) {
     answered = read();
-    if (answered || !link.PortOpen()) break;
+    if (answered || !link_.PortOpen()) break;
+    if (!toolAnswered_ && link_.ReceivedBytes == bytesAtStart_) {
+      qCDebug(lcTool) << "tool read: nothing has answered, no further try";
+      break;
+    }
     qCDebug(lcTool) << "tool read: no answer, try" << tries << "of" << kToolReadTries;
   }
   return answered;
 }
 
-ToolReadResult ReadToolRecords(DeviceLink& link, ToolIdentity& identity, TToolSettings& settings) {
+bool ReadWithTries(const DeviceLink& link, const std::function<bool()>& read) {
+  return ToolReadTries(link, true).Read(read);
+}
+
+ToolReadResult ReadToolRecords(DeviceLink& link, ToolIdentity& identity, TToolSettings& settings,
+                               bool toolAnswered) {
   ToolReadResult r;
   if (link.Comm1() != nullptr) link.Comm1()->DiscardInput();
+  ToolReadTries tries(link, toolAnswered);
 
-  const bool firmwareAnswered = ReadWithTries(link, [&link] {
+  const bool firmwareAnswered = tries.Read([&link] {
     link.SendFrame(link.BuildCommandFrame(CmdReadFirmwareVersion, {0, 0, 0, 0}));
     return link.WaitForFlag(link.ReplyReady, kTimeoutShort) == 1;
   });
@@ -34,7 +47,7 @@ ToolReadResult ReadToolRecords(DeviceLink& link, ToolIdentity& identity, TToolSe
     r.firmware = "UNKNOWN";
   }
 
-  r.identityAnswered = ReadWithTries(link, [&link] { return link.ReadDeviceIdentity(); });
+  r.identityAnswered = tries.Read([&link] { return link.ReadDeviceIdentity(); });
   if (r.identityAnswered) {
     for (int k = 0; k < 4; ++k) {
       r.identity[k] = link.ReceiveBuffer[kReplyDataOffset + k];
@@ -47,19 +60,19 @@ ToolReadResult ReadToolRecords(DeviceLink& link, ToolIdentity& identity, TToolSe
   identity.PolynomialOrder = kPolynomialOrder;
   identity.SectorCount = SectorCountForMemId(identity.MemID);
 
-  ReadWithTries(link, [&link] { return link.ReadInfoStatus(1); });
+  tries.Read([&link] { return link.ReadInfoStatus(1); });
   r.presence = static_cast<uint16_t>(link.ReadData[1] * 256 + link.ReadData[0]);
 
   r.infoBlockAnswered =
-      ReadWithTries(link, [&link] { return link.ReadFlashBlock(kToolInfoSector, kToolInfoBlock); });
+      tries.Read([&link] { return link.ReadFlashBlock(kToolInfoSector, kToolInfoBlock); });
   if (r.infoBlockAnswered && r.presence != kNoToolInformation) {
     for (int i = 0; i < kInfoFieldCount; ++i)
       r.infoFields[i] = DecodeInfoField(link.ReadData.data(), i);
     r.comments = DecodeComments(link.ReadData.data());
   }
 
-  r.settingsAnswered = ReadWithTries(
-      link, [&link] { return link.ReadEepromChunk(kSettingsChunkA, kSettingsChunkB); });
+  r.settingsAnswered = tries.Read(
+      [&link] { return link.ReadEepromChunk(kSettingsChunkA, kSettingsChunkB); });
   // Without the identity the record's layout is not known, so it is not decoded.
   r.settingsDecoded = r.settingsAnswered && r.identityAnswered;
   if (r.settingsDecoded) {

@@ -27,8 +27,24 @@ constexpr int32_t kPolynomialOrder = 4;
 // from a tool that answered its pings must not make it look absent or empty.
 constexpr int kToolReadTries = 3;
 
-// Runs `read` until it returns true, kToolReadTries times at most, the next at once after a
-// failed one; none after the port has gone. Returns the last result.
+// The tries of the reads of one tool read. Each read gets kToolReadTries once the tool has
+// answered: the pings before the read, or any byte since the read began (a corrupt reply's
+// among them). While nothing at all has come, a try that got no byte is not repeated: no tool
+// is there, and its reads must not multiply their time-outs.
+class ToolReadTries {
+ public:
+  ToolReadTries(const DeviceLink& link, bool toolAnswered);
+  // Runs `read` until it returns true, as often as the rule above allows, the next try at once
+  // after a failed one; none after the port has gone. Returns the last result.
+  bool Read(const std::function<bool()>& read);
+
+ private:
+  const DeviceLink& link_;
+  uint64_t bytesAtStart_;
+  bool toolAnswered_;
+};
+
+// One read of a tool known to answer: kToolReadTries at most.
 bool ReadWithTries(const DeviceLink& link, const std::function<bool()>& read);
 
 struct ToolReadResult {
@@ -45,10 +61,12 @@ struct ToolReadResult {
 };
 
 // Reads firmware, identity, information status, the information block (sector 0, block 3) and the
-// settings chunk (0, 0), each with the tries of ReadWithTries. A missing identity answer leaves the
+// settings chunk (0, 0), each with the tries of ToolReadTries; `toolAnswered` when the tool has
+// just answered its pings. A missing identity answer leaves the
 // tool unidentified (identity zero) rather than taking stale bytes; the settings are decoded into
 // `settings` only when answered by an identified tool, and `settings` is cleared otherwise.
-ToolReadResult ReadToolRecords(DeviceLink& link, ToolIdentity& identity, TToolSettings& settings);
+ToolReadResult ReadToolRecords(DeviceLink& link, ToolIdentity& identity, TToolSettings& settings,
+                               bool toolAnswered = false);
 
 // Sends the radio-configuration request with the given mode and waits up to 2000 ms; true when
 // the reply came (it stays in ReceiveBuffer). Unknown device types send nothing. One try: the

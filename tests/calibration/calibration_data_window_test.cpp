@@ -162,6 +162,52 @@ TEST_F(CalibrationDataWindow, EepromPolynomialBySensorType) {
   }
 }
 
+// After a tool read whose settings record got no answer the sensor type is not known: the save
+// of an RTD tool would put the pressure polynomial into its EEPROM. It refuses before the file
+// dialog, erases and writes nothing, and saves as usual once a read gets the record again.
+TEST_F(CalibrationDataWindow, SaveRefusedWhileTheToolsSensorTypeIsUnknown) {
+  constexpr uint8_t kReadEeprom = 0x54;
+  sim::ToolConfig rtd;
+  rtd.sensorType = 2;
+  Start(rtd);
+  const std::string good = CalibrationText();
+  sim::LayCoefficientBlock(tool->Flash(), good);
+  const std::vector<uint8_t> blockBefore = BlockBytes(0, 8192);
+  const auto setBefore = tool->CoefficientSet();
+
+  tool->AddFault(Fault(sim::FaultKind::NoReply, kReadEeprom, 1, 0));
+  form->ButtonReadToolInfo->click();
+  ASSERT_FALSE(form->SettingsRecordKnown);
+  prompts.Shown.clear();
+  const size_t framesBefore = tool->FrameLog().size();
+  prompts.AnswerText(WriteFile(QStringLiteral("cal.dat"), good));
+  form->ButtonSaveDat->click();
+
+  const std::vector<QString> messages = Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0],
+            QStringLiteral("The tool's settings could not be read, so its sensor type is not known "
+                           "and the calibration data was not saved. Read the tool again (Read Tool "
+                           "Info) and save once its settings are shown."));
+  EXPECT_EQ(prompts.Shown.size(), 1u);  // no file dialog
+  EXPECT_EQ(prompts.Pending(), 1u);
+  EXPECT_EQ(tool->FrameLog().size(), framesBefore);
+  EXPECT_EQ(BlockBytes(0, 8192), blockBefore);
+  EXPECT_EQ(tool->CoefficientSet(), setBefore);
+  EXPECT_TRUE(LogLines().isEmpty());
+  ExpectIdle();
+
+  // Read again with the record answered; the file dialog takes the answer still queued.
+  tool->ClearFaults();
+  form->ButtonReadToolInfo->click();
+  ASSERT_TRUE(form->SettingsRecordKnown);
+  form->ButtonSaveDat->click();
+  EXPECT_EQ(std::vector<uint8_t>(tool->CoefficientSet().begin(), tool->CoefficientSet().end()),
+            BlockBytes(6144, 6144 + 232));
+  EXPECT_EQ(LogLines().back(), QStringLiteral("Completed !"));
+  ExpectIdle();
+}
+
 TEST_F(CalibrationDataWindow, EepromFrameTriesWithTheirFullPauses) {
   // Each try waits its whole 2000 ms; a reply after the fifth wait comes too late.
   const struct {

@@ -28,6 +28,7 @@ TForm1& SimWindowTest::OpenWindow(const sim::ToolConfig& config) {
   form->Identity.SectorCount = SectorCountForMemId(form->Identity.MemID);
   form->Identity.PolynomialOrder = 4;
   form->ToolSettings.SensorType = config.sensorType;
+  form->SettingsRecordKnown = true;  // as a tool read leaves it
   form->SetControlsEnabled(true);
   prompts.Shown.clear();
   prompts.Beeps = 0;

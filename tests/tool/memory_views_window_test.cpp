@@ -224,5 +224,18 @@ TEST_F(MemoryViewWindow, ASpinEditTextThatIsNoNumberIsReportedAndNothingRead) {
   ExpectIdle();
 }
 
+TEST_F(MemoryViewWindow, AViewConvertsOnlyTheFieldsItReads) {
+  TForm1& f = Start();
+  Address(1, 7, 2);
+  f.SpinEditReadLine->findChild<QLineEdit*>()->setText(QString());
+  f.ButtonReadPage->click();
+  EXPECT_EQ(Text(), Hex(Block() + 2 * 512, 512));
+  f.SpinEditReadPage->findChild<QLineEdit*>()->setText(QString());
+  f.ButtonReadBlock->click();
+  EXPECT_EQ(Text(), Hex(Block(), 8192));
+  EXPECT_TRUE(Messages().empty());
+  ExpectIdle();
+}
+
 }  // namespace
 }  // namespace downsight::test

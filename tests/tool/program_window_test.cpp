@@ -248,5 +248,43 @@ TEST_F(ProgramWindow, PrintScreenWithoutAPrinterSaysSo) {
             std::vector<QString>{QStringLiteral("No printer is set up on this computer.")});
 }
 
+TEST_F(ProgramWindow, TheStepCellsAreItemsThatCanBeEdited) {
+  TForm1& f = Start();
+  for (int row = 2; row <= 16; ++row) {
+    for (int col = 1; col <= 2; ++col) {
+      const QTableWidgetItem* item = f.StringGrid1->item(row, col);
+      ASSERT_NE(item, nullptr) << row << ", " << col;
+      EXPECT_TRUE(item->flags() & Qt::ItemIsEditable);
+      EXPECT_TRUE(item->text().isEmpty());
+    }
+  }
+  f.StringGrid1->item(2, 1)->setText(QStringLiteral("10"));
+  f.StringGrid1->item(2, 2)->setText(QStringLiteral("24"));
+  prompts.AnswerQuestion(false);
+  f.ButtonProgramTool->click();
+  const Bytes page = ToolPage();
+  EXPECT_EQ(Bytes(page.begin() + 16, page.begin() + 22),
+            (Bytes{0x00, 0x01, 0x51, 0xA0, 0x00, 0x0A}));
+  EXPECT_EQ(f.LabelProgramNumSamples->text(), QStringLiteral("8672 samples"));
+}
+
+TEST_F(ProgramWindow, AnEditStillOpenInACellIsTakenIntoTheProgram) {
+  TForm1& f = Start();
+  f.show();
+  f.StringGrid1->item(2, 1)->setText(QStringLiteral("10"));
+  f.StringGrid1->item(2, 2)->setText(QStringLiteral("1"));
+  f.StringGrid1->setCurrentCell(2, 2);
+  f.StringGrid1->editItem(f.StringGrid1->item(2, 2));
+  auto* editor = f.StringGrid1->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->setText(QStringLiteral("24"));
+  prompts.AnswerQuestion(false);
+  f.ButtonProgramTool->click();
+  const Bytes page = ToolPage();
+  EXPECT_EQ(Bytes(page.begin() + 16, page.begin() + 20), (Bytes{0x00, 0x01, 0x51, 0xA0}));
+  EXPECT_EQ(f.LabelProgramHours->text(), QStringLiteral("24.0 hours"));
+  EXPECT_EQ(f.GridCell(2, 2), QStringLiteral("24"));
+}
+
 }  // namespace
 }  // namespace downsight::test

@@ -592,6 +592,46 @@ TEST_F(ToolWindowTest, FirmwareWithoutAReplyReadsUnknownAndTheReadGoesOn) {
   ExpectIdle();
 }
 
+// "Read Tool Info" sends no pings first: while nothing at all has answered in the read, each read
+// is sent once, so with the tool gone the read costs its single time-outs (1000 ms each, 5000 ms
+// for the block, then the 200 ms settle wait) and no radio request; the battery button likewise
+// one 5000 ms time-out. A corrupt reply is an answer: that read gets its tries.
+TEST_F(ToolWindowTest, ToolThatAnswersNothingIsNotAskedAgain) {
+  constexpr uint8_t kCodeInfoStatus = 0x47, kCodeBattery = 0x5D;
+  VirtualTool& tool = AddTool();
+  TForm1& f = Start();
+  const QString firmware = f.EditFirmwareVersion->text();
+  ASSERT_FALSE(firmware.isEmpty());
+  for (const uint8_t code : {kCodeFirmware, kCodeIdentify, kCodeInfoStatus, kCodeBlock,
+                             kCodeEepromRead, kCodeRadio, kCodeBattery})
+    tool.AddFault(Always(sim::FaultKind::NoReply, code));
+
+  size_t before = tool.FrameLog().size();
+  uint64_t start = env.NowUs();
+  Click("ButtonReadToolInfo");
+  EXPECT_EQ(CodesOf(tool, before), (std::vector<uint8_t>{0x46, 0x00, 0x47, 0x40, 0x54}));
+  EXPECT_EQ((env.NowUs() - start) / 1000, 1000u + 1000 + 1000 + 5000 + 1000 + 200);
+  ExpectShown({{"EditFirmwareVersion", "UNKNOWN"}, {"EditDevID", "unknown"}});
+  ExpectIdle();
+
+  before = tool.FrameLog().size();
+  start = env.NowUs();
+  Click("ButtonBatteryRead");
+  EXPECT_EQ(CodesOf(tool, before), std::vector<uint8_t>{kCodeBattery});
+  EXPECT_EQ((env.NowUs() - start) / 1000, 5000u);
+  ExpectIdle();
+
+  tool.ClearFaults();
+  sim::FaultSpec corrupt = NoReply(kCodeFirmware, 1, kReadTries - 1);
+  corrupt.kind = sim::FaultKind::CorruptByte;
+  tool.AddFault(corrupt);
+  before = tool.FrameLog().size();
+  Click("ButtonReadToolInfo");
+  EXPECT_EQ(FramesOf(tool, before, kCodeFirmware), static_cast<size_t>(kReadTries));
+  ExpectShown({{"EditFirmwareVersion", firmware}, {"EditDevID", "25"}, {"EditSN", "1234"}});
+  ExpectIdle();
+}
+
 // The radio request follows the tool read at once when its last read was answered, and 200 ms
 // after that read's 1000 ms time-out when it was not.
 TEST_F(ToolWindowTest, RadioRequestWaitsToSettleOnlyAfterAnUnansweredRead) {

@@ -23,6 +23,10 @@ const char* const kDatDefaultName = "test.dat";
 const char* const kOpenDialogTitle = "Open";
 // The save fits the file with this degree in both counts, whatever the tool reported.
 constexpr int kSaveDegree = 4;
+const char* const kSensorTypeUnknownMessage =
+    "The tool's settings could not be read, so its sensor type is not known and the calibration "
+    "data was not saved. Read the tool again (Read Tool Info) and save once its settings are "
+    "shown.";
 
 // A name typed without an extension stands for the .dat file of that name.
 QString WithDefaultExtension(const QString& path) {
@@ -113,6 +117,12 @@ void TForm1::ButtonReadCalInfoClick() {
 }
 
 void TForm1::SaveDatFileToTool() {
+  // The polynomial for the EEPROM follows the sensor type of the tool's settings record; without
+  // that record an RTD tool would get the pressure polynomial, so nothing is erased or written.
+  if (!SettingsRecordKnown) {
+    prompts().Error(QString::fromLatin1(kSensorTypeUnknownMessage));
+    return;
+  }
   PrepareCalibrator(*this);
   const std::optional<QString> chosen =
       prompts().OpenFile(QString::fromLatin1(kOpenDialogTitle), WorkingDirectory,

@@ -8,14 +8,14 @@
 
 namespace downsight {
 
-void TForm1::ReadBatteryInfo() {
+void TForm1::ReadBatteryInfo(bool ToolAnswered) {
   QLineEdit* const full[] = {EditBatteryTotal, EditBatteryUsed, EditBatteryLeft, EditBatteryVolt,
                              EditBatteryTemp};
   QLineEdit* const restricted[] = {EditBatteryTotal2, EditBatteryUsed2, EditBatteryLeft2,
                                    EditBatteryVolt2, EditBatteryTemp2};
   for (QLineEdit* edit : full) edit->setText(QStringLiteral(" "));
   // Without an answer in any of its tries the record reads as zeros, and those are shown.
-  ReadWithTries(Link, [this] { return Link.ReadBatteryRecord(); });
+  ToolReadTries(Link, ToolAnswered).Read([this] { return Link.ReadBatteryRecord(); });
   const BatteryTexts texts = DecodeBatteryRecord(Link.ReadData.data(), UserDecimalSeparator());
   const std::string* const values[] = {&texts.total, &texts.used, &texts.remaining, &texts.voltage,
                                        &texts.temperature};
@@ -28,7 +28,8 @@ void TForm1::ReadBatteryInfo() {
 void TForm1::ButtonBatteryReadClick() {
   ControlsDisabledScope controls(*this);
   WaitCursorScope cursor;
-  ReadBatteryInfo();
+  // No ping before: without a tool the read takes a single time-out.
+  ReadBatteryInfo(false);
 }
 
 void TForm1::ButtonBatterySaveClick() {
@@ -44,8 +45,9 @@ void TForm1::ButtonBatterySaveClick() {
   UnconfirmedWrites.clear();
   {
     WaitCursorScope cursor;
-    if (!Link.SetBatteryTotal(*total)) UnconfirmedWrites.push_back({ToolWrite::BatteryTotal});
-    ReadBatteryInfo();
+    const bool set = Link.SetBatteryTotal(*total);
+    if (!set) UnconfirmedWrites.push_back({ToolWrite::BatteryTotal});
+    ReadBatteryInfo(set);
   }
   ReportUnconfirmedWrites();
 }

@@ -68,11 +68,14 @@ void TForm1::ShowLineHex() {
   TypeHex(kLineSize);
 }
 
-std::optional<TForm1::MemoryViewAddress> TForm1::MemoryViewAddressFromSpinEdits() {
+std::optional<TForm1::MemoryViewAddress> TForm1::MemoryViewAddressFromSpinEdits(bool withPage,
+                                                                                bool withLine) {
   MemoryViewAddress a;
   for (auto [spin, field] :
        {std::pair{SpinEditReadSector, &a.sector}, std::pair{SpinEditReadBlock, &a.block},
         std::pair{SpinEditReadPage, &a.page}, std::pair{SpinEditReadLine, &a.line}}) {
+    // A field the view does not use is not looked at.
+    if ((field == &a.page && !withPage) || (field == &a.line && !withLine)) continue;
     const std::optional<int> value = SpinValue(prompts(), spin);
     if (!value) return std::nullopt;
     *field = *value;
@@ -85,7 +88,7 @@ std::optional<TForm1::MemoryViewAddress> TForm1::MemoryViewAddressFromSpinEdits(
 void TForm1::ButtonReadBlockClick() {
   WaitCursorScope cursor;
   ControlsDisabledScope controls(*this);
-  const std::optional<MemoryViewAddress> a = MemoryViewAddressFromSpinEdits();
+  const std::optional<MemoryViewAddress> a = MemoryViewAddressFromSpinEdits(false, false);
   if (!a) return;
   if (Link.ReadFlashBlock(a->sector, a->block)) ShowBlockHex();
 }
@@ -93,7 +96,7 @@ void TForm1::ButtonReadBlockClick() {
 void TForm1::ButtonReadPageClick() {
   WaitCursorScope cursor;
   ControlsDisabledScope controls(*this);
-  const std::optional<MemoryViewAddress> a = MemoryViewAddressFromSpinEdits();
+  const std::optional<MemoryViewAddress> a = MemoryViewAddressFromSpinEdits(true, false);
   if (!a) return;
   if (Link.ReadFlashPage(a->sector, a->block, a->page)) ShowPageHex();
 }
@@ -101,7 +104,7 @@ void TForm1::ButtonReadPageClick() {
 void TForm1::ButtonReadLineClick() {
   WaitCursorScope cursor;
   ControlsDisabledScope controls(*this);
-  const std::optional<MemoryViewAddress> a = MemoryViewAddressFromSpinEdits();
+  const std::optional<MemoryViewAddress> a = MemoryViewAddressFromSpinEdits(true, true);
   if (!a) return;
   Link.ReadFlashLine(a->sector, a->block, a->page, a->line);
   ShowLineHex();

@@ -99,6 +99,8 @@ void TForm1::ConnectProgramHandlers() {
 }
 
 void TForm1::ButtonProgramToolClick() {
+  // A step still being typed belongs to the program.
+  CommitGridEdit();
   if (SerialPort* port = Link.Comm1()) port->DiscardInput();
   Link.StopRequested = 0;
   WaitCursorScope cursor;

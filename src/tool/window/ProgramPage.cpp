@@ -37,13 +37,15 @@ void TForm1::BuildPageProgram(QWidget* page) {
     gridWidth += kColumnWidths[col];
   }
   // The two title rows and the step-number column are fixed: shown like headers, not editable.
+  // The step cells are there from the start, empty and editable.
   const QBrush fixedBrush = StringGrid1->palette().brush(QPalette::Button);
   for (int row = 0; row < kGridRows; ++row) {
     for (int col = 0; col < kGridColumns; ++col) {
-      if (row >= kFixedRows && col > 0) continue;
       auto* item = new QTableWidgetItem;
-      item->setFlags(Qt::ItemIsEnabled);
-      item->setBackground(fixedBrush);
+      if (row < kFixedRows || col == 0) {
+        item->setFlags(Qt::ItemIsEnabled);
+        item->setBackground(fixedBrush);
+      }
       StringGrid1->setItem(row, col, item);
     }
   }

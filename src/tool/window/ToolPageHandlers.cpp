@@ -200,9 +200,9 @@ bool ConfirmPowerLevel(TForm1& f) {
 
 }  // namespace
 
-void TForm1::ReadToolInformation() {
+void TForm1::ReadToolInformation(bool ToolAnswered) {
   ClearReadControls(*this);
-  const ToolReadResult read = ReadToolRecords(Link, Identity, ToolSettings);
+  const ToolReadResult read = ReadToolRecords(Link, Identity, ToolSettings, ToolAnswered);
   IdentityAnswered = read.identityAnswered;
   SettingsRecordKnown = read.settingsDecoded;
   ConfigureRadioControls(Identity.DeviceType == kDeviceZigBee24,

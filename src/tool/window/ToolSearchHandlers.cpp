@@ -21,7 +21,7 @@ void ReadToolBySerialButton(TForm1& form) {
   ControlsDisabledScope controls(form);
   WaitCursorScope cursor;
   form.Link.PingTool();
-  if (form.Link.PingTool()) form.ReadToolAndRadioInfo();
+  if (form.Link.PingTool()) form.ReadToolAndRadioInfo(true);
 }
 
 }  // namespace
@@ -42,7 +42,7 @@ bool TForm1::FindToolPort() {
     if (port == nullptr || !port->Open(PortDevice(n))) continue;
     Link.PingTool();
     if (Link.PingTool()) {
-      ReadToolInformation();
+      ReadToolInformation(true);
       EditDeviceID->setText(FromTool8(DeviceIdText(IdentityAnswered, Identity.DeviceType)));
       if (IsKnownDeviceType(Identity.DeviceType)) {
         ReadRadioConfig(0);
@@ -64,8 +64,8 @@ bool TForm1::FindToolPort() {
   return false;
 }
 
-void TForm1::ReadToolAndRadioInfo() {
-  ReadToolInformation();
+void TForm1::ReadToolAndRadioInfo(bool ToolAnswered) {
+  ReadToolInformation(ToolAnswered);
   LinkEnvironment& environment = Link.Environment();
   const uint32_t start = environment.TickCount();
   Link.ProcessMessages();

@@ -1,6 +1,7 @@
 #include "download/CountsRecordFile.h"
 
 #include <charconv>
+#include <cstring>
 
 #include "download/JobRecordFile.h"
 #include "units/DateTime.h"
@@ -48,6 +49,121 @@ char* PutCount(char* p, uint32_t count) {
   return PutRightAligned(p, text, static_cast<size_t>(r.ptr - text), kCountsWidth);
 }
 
+// Two decimal digits at a time, "00" to "99".
+struct DigitPairs {
+  char text[200];
+  constexpr DigitPairs() : text() {
+    for (int i = 0; i < 100; ++i) {
+      text[2 * i] = static_cast<char>('0' + i / 10);
+      text[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+  }
+};
+constexpr DigitPairs kDigitPairs;
+
+// Writes the decimal digits of n backwards, ending at end; returns their start.
+template <typename Unsigned>
+char* PutDigitsBefore(char* end, Unsigned n) {
+  while (n >= 100) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs.text + 2 * (n % 100), 2);
+    n /= 100;
+  }
+  if (n >= 10) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs.text + 2 * n, 2);
+  } else {
+    *--end = static_cast<char>('0' + n);
+  }
+  return end;
+}
+
+// Exactly `count` digits of n backwards (leading zeros kept), ending at end.
+char* PutFixedDigitsBefore(char* end, uint64_t n, int count) {
+  for (; count >= 2; count -= 2) {
+    end -= 2;
+    std::memcpy(end, kDigitPairs.text + 2 * (n % 100), 2);
+    n /= 100;
+  }
+  if (count == 1) *--end = static_cast<char>('0' + n % 10);
+  return end;
+}
+
+constexpr uint64_t kPowersOfTen[] = {1,
+                                     10,
+                                     100,
+                                     1000,
+                                     10000,
+                                     100000,
+                                     1000000,
+                                     10000000,
+                                     100000000,
+                                     1000000000,
+                                     10000000000,
+                                     100000000000,
+                                     1000000000000,
+                                     10000000000000,
+                                     100000000000000,
+                                     1000000000000000,
+                                     10000000000000000,
+                                     100000000000000000,
+                                     1000000000000000000};
+
+// A fixed-point field written right-aligned into the blanks of [field, field + Width); false
+// when the value needs the exact path or its text is wider than the field.
+template <int Width, int Decimals, int Digits>
+bool PutValueField(char* field, double value, char separator) {
+  static_assert(Decimals > 0 && Width > Decimals + 2 && Width - Decimals - 1 < 19, "layout");
+  FixedDigits f;
+  if (!FixedFloatDigits(value, Decimals, Digits, f)) return false;
+  // Room for the whole part: the field less the separator, the decimals and a minus sign.
+  const uint64_t wholeLimit = kPowersOfTen[Width - Decimals - 1 - (f.negative ? 1 : 0)];
+  char* p = field + Width;
+  uint64_t whole;
+  if (f.kept == Decimals) {
+    constexpr uint64_t kUnit = kPowersOfTen[Decimals];
+    whole = f.digits / kUnit;
+    if (whole >= wholeLimit) return false;
+    p = PutFixedDigitsBefore(p, f.digits % kUnit, Decimals);
+  } else {
+    const uint64_t unit = kPowersOfTen[f.kept];
+    whole = f.digits / unit;
+    if (whole >= wholeLimit) return false;
+    for (int i = f.kept; i < Decimals; ++i) *--p = '0';
+    p = PutFixedDigitsBefore(p, f.digits % unit, f.kept);
+  }
+  *--p = separator;
+  p = PutDigitsBefore(p, whole);
+  if (f.negative) *--p = '-';
+  return true;
+}
+
+// A count right-aligned into the blanks of a field of kCountsWidth, which holds every 32-bit one.
+void PutCountField(char* field, uint32_t count) {
+  static_assert(kCountsWidth >= 10, "a 32-bit count has up to ten digits");
+  PutDigitsBefore(field + kCountsWidth, count);
+}
+
+// The line when every field fits its width and no value needs the exact path; 0 otherwise.
+size_t FormatCountsLineFast(char* out, double hours, double pressure, double temperature,
+                            uint32_t pressureCounts, uint32_t temperatureCounts, bool countsFirst,
+                            char separator) {
+  constexpr int kLine = kHoursWidth + 2 * kValueWidth + 2 * kCountsWidth;
+  std::memset(out, ' ', kLine);
+  if (!PutValueField<kHoursWidth, kHoursDecimals, kHoursDigits>(out, hours, separator)) return 0;
+  char* values = out + kHoursWidth + (countsFirst ? 2 * kCountsWidth : 0);
+  char* counts = out + kHoursWidth + (countsFirst ? 0 : 2 * kValueWidth);
+  if (!PutValueField<kValueWidth, kValueDecimals, kValueDigits>(values, pressure, separator) ||
+      !PutValueField<kValueWidth, kValueDecimals, kValueDigits>(values + kValueWidth, temperature,
+                                                               separator))
+    return 0;
+  PutCountField(counts, pressureCounts);
+  PutCountField(counts + kCountsWidth, temperatureCounts);
+  out[kLine] = '\r';
+  out[kLine + 1] = '\n';
+  return kLine + 2;
+}
+
 }  // namespace
 
 std::string CountsStartTimeText(double dateTime, char timeSeparator) {
@@ -90,6 +206,9 @@ std::string CountsTitleLine2(bool countsFirst, const CountsUnits& units) {
 size_t FormatCountsLine(char* out, double hours, double pressure, double temperature,
                         uint32_t pressureCounts, uint32_t temperatureCounts, bool countsFirst,
                         char separator) {
+  if (const size_t n = FormatCountsLineFast(out, hours, pressure, temperature, pressureCounts,
+                                            temperatureCounts, countsFirst, separator))
+    return n;
   char* p = PutValue(out, hours, kHoursWidth, kHoursDecimals, kHoursDigits, separator);
   if (countsFirst) {
     p = PutCount(p, pressureCounts);

@@ -7,7 +7,13 @@ namespace downsight {
 
 RecordOutput::RecordOutput(const std::string& fileName) : buffer_(new char[kBufferSize]) {
   file_ = std::fopen(fileName.c_str(), "wb");
-  if (file_ == nullptr) Fail();
+  if (file_ == nullptr) {
+    Fail();
+    return;
+  }
+  // The buffer here is the only one: each flush is one write of the system, not a refill of the
+  // stream's own small buffer in pieces.
+  if (std::setvbuf(file_, nullptr, _IONBF, 0) != 0) Fail();
 }
 
 RecordOutput::~RecordOutput() {

@@ -80,6 +80,30 @@ size_t RoundedDigits(double a, int d, char* out) {
   return r.ec == std::errc() ? static_cast<size_t>(r.ptr - out) : 0;
 }
 
+// Writes a (>= 1, with more whole digits than `significant`) rounded half away from zero to its
+// first `significant` digits, the further whole digits zeros; returns the digits' length. Only the
+// first dropped digit decides, and it is a whole digit, so the exact whole part is enough.
+size_t RoundedToSignificant(double a, int significant, char* out) {
+  char* digits = out + 1;  // room for a carry into a new first digit
+  const auto r = std::to_chars(digits, out + kMaxFixedFloatText - 8, std::floor(a),
+                               std::chars_format::fixed, 0);
+  if (r.ec != std::errc()) return 0;
+  const size_t n = static_cast<size_t>(r.ptr - digits);
+  const size_t keep = significant > 0 ? static_cast<size_t>(significant) : 0;
+  bool carry = keep < n && digits[keep] >= '5';
+  for (size_t i = keep; i < n; ++i) digits[i] = '0';
+  for (size_t i = keep < n ? keep : n; carry && i-- > 0;) {
+    carry = digits[i] == '9';
+    digits[i] = carry ? '0' : static_cast<char>(digits[i] + 1);
+  }
+  if (carry) {
+    out[0] = '1';
+    return n + 1;
+  }
+  std::memmove(out, digits, n);
+  return n;
+}
+
 }  // namespace
 
 char* PutRightAligned(char* out, const char* text, size_t length, size_t width) {
@@ -88,44 +112,54 @@ char* PutRightAligned(char* out, const char* text, size_t length, size_t width) 
   return out + length;
 }
 
+bool FixedFloatDigits(double value, int decimals, int significant, FixedDigits& out) {
+  if (decimals < 0 || decimals >= kExactPowers || !std::isfinite(value)) return false;
+  const double a = std::fabs(value);
+  int d = decimals;
+  // Below 10^(significant - decimals) every decimal is kept; above it the digits limit decides.
+  const int wholeRoom = significant - decimals;
+  if (a >= 1.0 && (wholeRoom < 0 || wholeRoom >= kExactPowers || a >= kPowersOfTen[wholeRoom])) {
+    const int room = significant - IntegerDigits(a);
+    // The significant digits end inside the whole part: the exact path rounds it.
+    if (room < 0) return false;
+    if (room < d) d = room;
+  }
+  const double scaled = a * kPowersOfTen[d];
+  if (!(scaled < kExactIntegerLimit)) return false;
+  const uint64_t whole = static_cast<uint64_t>(scaled);
+  const double fraction = scaled - static_cast<double>(whole);
+  const double margin = (scaled > 1.0 ? scaled : 1.0) * kHalfwayMargin;
+  if (!(std::fabs(fraction - 0.5) > margin)) return false;
+  out.digits = whole + (fraction > 0.5 ? 1 : 0);
+  out.kept = d;
+  out.negative = value < 0 && out.digits != 0;
+  return true;
+}
+
 size_t PutFixedFloat(char* out, double value, int decimals, int significant, char separator,
                      const std::string& thousands) {
   // The common case of a record file's line: no separators, a value whose scaled digits a
   // 64-bit number holds, away from a half-way point.
-  if (thousands.empty() && decimals >= 0 && decimals < kExactPowers && std::isfinite(value)) {
-    const double a = std::fabs(value);
-    int d = decimals;
-    if (a >= 1.0) {
-      const int room = significant - IntegerDigits(a);
-      if (room < d) d = room > 0 ? room : 0;
+  FixedDigits f;
+  if (thousands.empty() && FixedFloatDigits(value, decimals, significant, f)) {
+    uint64_t n = f.digits;
+    // Digits from the right: the dropped decimals as zeros, the kept ones, then the whole part.
+    char digits[48];
+    char* p = digits + sizeof digits;
+    for (int i = f.kept; i < decimals; ++i) *--p = '0';
+    for (int i = 0; i < f.kept; ++i) {
+      *--p = static_cast<char>('0' + n % 10);
+      n /= 10;
     }
-    const double scaled = a * kPowersOfTen[d];
-    if (scaled < kExactIntegerLimit) {
-      const uint64_t whole = static_cast<uint64_t>(scaled);
-      const double fraction = scaled - static_cast<double>(whole);
-      const double margin = (scaled > 1.0 ? scaled : 1.0) * kHalfwayMargin;
-      if (std::fabs(fraction - 0.5) > margin) {
-        uint64_t n = whole + (fraction > 0.5 ? 1 : 0);
-        const bool negative = value < 0 && n != 0;
-        // Digits from the right: the dropped decimals as zeros, the kept ones, then the whole part.
-        char digits[48];
-        char* p = digits + sizeof digits;
-        for (int i = d; i < decimals; ++i) *--p = '0';
-        for (int i = 0; i < d; ++i) {
-          *--p = static_cast<char>('0' + n % 10);
-          n /= 10;
-        }
-        if (decimals > 0) *--p = separator;
-        do {
-          *--p = static_cast<char>('0' + n % 10);
-          n /= 10;
-        } while (n != 0);
-        if (negative) *--p = '-';
-        const size_t length = static_cast<size_t>(digits + sizeof digits - p);
-        std::memcpy(out, p, length);
-        return length;
-      }
-    }
+    if (decimals > 0) *--p = separator;
+    do {
+      *--p = static_cast<char>('0' + n % 10);
+      n /= 10;
+    } while (n != 0);
+    if (f.negative) *--p = '-';
+    const size_t length = static_cast<size_t>(digits + sizeof digits - p);
+    std::memcpy(out, p, length);
+    return length;
   }
   if (std::isnan(value)) {
     std::memcpy(out, "NAN", 3);
@@ -140,12 +174,13 @@ size_t PutFixedFloat(char* out, double value, int decimals, int significant, cha
   if (decimals > kMaxDecimals) decimals = kMaxDecimals;
   const double a = std::fabs(value);
   int d = decimals;
+  int room = 0;
   if (a >= 1.0) {
-    const int room = significant - IntegerDigits(a);
+    room = significant - IntegerDigits(a);
     if (room < d) d = room > 0 ? room : 0;
   }
   char digits[kMaxFixedFloatText];
-  size_t n = RoundedDigits(a, d, digits);
+  size_t n = room < 0 ? RoundedToSignificant(a, significant, digits) : RoundedDigits(a, d, digits);
   if (n == 0) {
     digits[0] = '0';
     n = 1;

@@ -2,6 +2,7 @@
 // Numbers as the record files and read-outs write them: fixed point limited both by decimals and
 // by significant digits, with or without thousands separators.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace downsight {
@@ -18,6 +19,17 @@ std::string FixedFloatText(double value, int decimals, int significant, char dec
 constexpr size_t kMaxFixedFloatText = 800;
 size_t PutFixedFloat(char* out, double value, int decimals, int significant, char decimalSeparator,
                      const std::string& thousands = std::string());
+
+// The rounded digits of the common case of PutFixedFloat: `digits` is the value's magnitude times
+// 10^kept, rounded, where `kept` (at most `decimals`) is what the significant-digit limit leaves;
+// the text is those digits with `kept` of them after the separator, then decimals - kept zeros.
+// False for a value that needs the exact path (not finite, too large, near a half-way point).
+struct FixedDigits {
+  uint64_t digits = 0;
+  int kept = 0;
+  bool negative = false;  // a minus sign is written (the rounded value is not zero)
+};
+bool FixedFloatDigits(double value, int decimals, int significant, FixedDigits& out);
 
 // A whole number right-aligned in `width` (a longer one takes the room it needs); returns the end.
 char* PutRightAligned(char* out, const char* text, size_t length, size_t width);

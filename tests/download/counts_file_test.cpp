@@ -2,8 +2,12 @@
 // the sample lines in both field orders, and the whole file byte for byte.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
+#include <vector>
 
 #include "TestPaths.h"
 #include "download/CountsRecordFile.h"
@@ -89,6 +93,12 @@ TEST(CountsRecordFile, SampleLinesInBothFieldOrders) {
       {0.0, 0.0, 68.0, 0, 1, true,
        Right("0.00000", 10) + Right("0", 10) + Right("1", 10) + Right("0.000", 16) +
            Right("68.000", 16)},
+
+      // Ten significant digits also round a larger whole part; a text wider than its field is
+      // written whole.
+      {1.5, 12345678901234.5, -98765432109.0, 1, 2, false,
+       Blanks(3) + "1.50000" + "12345678900000.000" + Right("-98765432110.000", 16) +
+           Right("1", 10) + Right("2", 10)},
   };
   for (const Case& c : cases) {
     const size_t n =
@@ -97,6 +107,80 @@ TEST(CountsRecordFile, SampleLinesInBothFieldOrders) {
   }
   EXPECT_EQ(std::string(line, FormatCountsLine(line, 1.5, 14.7, 25, 1, 2, true, '.')).size(),
             62u + 2);
+}
+
+// The fixed-point rule worked out on the exact decimal value of the double: decimals limited by the
+// significant digits of the unrounded whole part, half away from zero, zeros filled in.
+std::string ReferenceFixed(double value, int decimals, int significant, char separator) {
+  char exact[512];
+  std::snprintf(exact, sizeof exact, "%.200f", std::fabs(value));  // every digit of a double
+  std::string text(exact);
+  const size_t point = text.find('.');
+  std::string whole = text.substr(0, point), fraction = text.substr(point + 1);
+  int kept = decimals;
+  if (std::fabs(value) >= 1.0) {
+    const int room = significant - static_cast<int>(whole.size());
+    kept = std::max(0, std::min(decimals, room));
+  }
+  std::string digits = whole + fraction.substr(0, static_cast<size_t>(kept));
+  if (fraction[static_cast<size_t>(kept)] >= '5') {  // the first dropped digit decides the half
+    size_t i = digits.size();
+    while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
+    if (i == 0) {
+      digits.insert(digits.begin(), '1');
+    } else {
+      ++digits[i - 1];
+    }
+  }
+  const size_t wholeLength = digits.size() - static_cast<size_t>(kept);
+  std::string out = digits.substr(0, wholeLength);
+  if (decimals > 0) {
+    out += separator;
+    out += digits.substr(wholeLength) + std::string(static_cast<size_t>(decimals - kept), '0');
+  }
+  if (value < 0 && out.find_first_not_of(std::string("0") + separator) != std::string::npos)
+    out = "-" + out;
+  return out;
+}
+
+TEST(CountsRecordFile, SampleLinesMatchTheRuleOverManyValues) {
+  std::vector<double> values = {0.0, -0.0, 0.0005, -0.0005, 0.00049999, 0.0625, -0.0625, 0.9995,
+                                9.9995, 99.9995, 999999.9995, 9999999.9995, 123456789.0125,
+                                999999999.95, 9999999999.5, 12345678901.25, 1e15, -1e15,
+                                0.000005, 0.0000049, 1.000005, 9999.999995, 99999.999995,
+                                12345.678901, 999999999.999, 1e-9, -1e-9, 14.7 * 6.89476,
+                                20 * 1.8 + 32, -40.0005, 4194303.75, 16777215.125};
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int i = 0; i < 4000; ++i) {
+    const double magnitude = std::pow(10.0, unit(random) * 16.0 - 6.0);
+    values.push_back((i % 2 == 0 ? 1 : -1) * magnitude * unit(random));
+    // Exact halves of the last kept decimal, above and below.
+    const double half = (std::floor(unit(random) * 1e7) + 0.5) / (i % 3 == 0 ? 1000.0 : 100000.0);
+    values.push_back(i % 4 < 2 ? half : -half);
+    values.push_back(std::nextafter(half, 0.0));
+    values.push_back(std::nextafter(half, 1e300));
+  }
+  const uint32_t counts[] = {0, 7, 10, 99, 400, 8388607, 16777215 * 4u, 4294967295u};
+  char line[kMaxCountsLine];
+  size_t k = 0;
+  for (size_t i = 0; i + 2 < values.size(); i += 3) {
+    const double hours = std::fabs(values[i]) / 1000.0, pressure = values[i + 1],
+                 temperature = values[i + 2];
+    const uint32_t pc = counts[k++ % 8], tc = counts[(k * 3) % 8];
+    for (const bool countsFirst : {true, false}) {
+      for (const char separator : {'.', ','}) {
+        const std::string h = Right(ReferenceFixed(hours, 5, 9, separator), 10);
+        const std::string p = Right(ReferenceFixed(pressure, 3, 10, separator), 16);
+        const std::string t = Right(ReferenceFixed(temperature, 3, 10, separator), 16);
+        const std::string c = Right(std::to_string(pc), 10) + Right(std::to_string(tc), 10);
+        const std::string expected = countsFirst ? h + c + p + t + "\r\n" : h + p + t + c + "\r\n";
+        const size_t n = FormatCountsLine(line, hours, pressure, temperature, pc, tc, countsFirst,
+                                          separator);
+        ASSERT_EQ(std::string(line, n), expected) << hours << " " << pressure << " " << temperature;
+      }
+    }
+  }
 }
 
 TEST(CountsRecordFile, WholeFileByteForByte) {

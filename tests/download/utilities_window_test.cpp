@@ -322,6 +322,39 @@ TEST_F(UtilitiesDownload, CancelPaths) {
   ExpectUtilitiesUsable();
 }
 
+TEST_F(UtilitiesDownload, StartTimeDefaultTakenAsItStands) {
+  // OK on the proposed start time gives exactly the time shown, in every user's locale; Albanian
+  // writes a time of day that the locale's own parser does not read back.
+  struct LocaleReset {
+    ~LocaleReset() { QLocale::setDefault(QLocale::c()); }
+  } reset;
+  const auto days = [](const QDateTime& d) {
+    return d.date().toJulianDay() - 2415019 + d.time().msecsSinceStartOfDay() / 86400e3;
+  };
+  for (const char* name : {"C", "en_US", "de_DE", "sq_AL"}) {
+    QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+    TForm1& f = StartThree();
+    bool answered = false;
+    prompts.OnShown = [this, &answered](const PromptRecord& r) {
+      if (r.Text != QStringLiteral("Enter Start Time: ") || answered) return;
+      answered = true;
+      prompts.AnswerText(r.DefaultText);
+    };
+    // The default goes in as the start time's answer; the next job number finds none and ends.
+    AnswerJob(QStringLiteral("3"), Path(QStringLiteral("default.rec")));
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    f.ButtonDownloadJob->click();
+    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+    prompts.OnShown = nullptr;
+    EXPECT_TRUE(Messages().empty()) << name;
+    EXPECT_EQ(Shown(PromptType::Input).size(), 3u) << name;
+    const double t = f.Downloaded.JobStartTime;
+    EXPECT_EQ(std::fmod(std::round(t * 86400e3), 1000.0), 0.0) << name;
+    EXPECT_GE(t, days(before)) << name;
+    EXPECT_LE(t, days(after)) << name;
+  }
+}
+
 TEST_F(UtilitiesDownload, InvalidStartTimeIsAskedAgain) {
   TForm1& f = StartThree();
   const QString file = Path(QStringLiteral("again.rec"));

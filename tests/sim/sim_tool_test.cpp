@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "SimRig.h"
 
@@ -229,9 +232,11 @@ TEST(SimTool, NoiseNeverContainsTheStartByte) {
 class ImageFile : public ::testing::Test {
  protected:
   void TearDown() override { std::remove(path.c_str()); }
-  // Each test runs in a process of its own, in parallel with the others: one file per test.
+  // Each test runs in a process of its own, in parallel with the others and maybe with another
+  // build's run of the same test: one file per test and process.
   std::string path = ::testing::TempDir() + "downsight_tool_image_" +
-                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".bin";
+                     ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                     std::to_string(getpid()) + ".bin";
 };
 
 TEST_F(ImageFile, SavedImageRestoresMemoryEepromBatteryRadioAndCoefficients) {

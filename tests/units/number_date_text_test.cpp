@@ -39,6 +39,15 @@ TEST(FixedFloatText, DecimalsAndSignificantDigits) {
       {12345678.8915, 3, 10, "12345678.890"},
       {9.9999999999, 3, 10, "10.000"},
       {99999.999996, 5, 9, "100000.00000"},
+      // More whole digits than significant ones: the whole part is rounded to the significant
+      // digits as well, its further digits zeros.
+      {12345678901234.5, 3, 10, "12345678900000.000"},
+      {98765432109.0, 3, 10, "98765432110.000"},
+      {-12345678955.0, 3, 10, "-12345678960.000"},
+      {99999999999.0, 3, 10, "100000000000.000"},
+      {12345678904.96, 3, 10, "12345678900.000"},  // the first dropped digit decides
+      {1e20, 3, 10, "100000000000000000000.000"},
+      {1234567895.0, 5, 9, "1234567900.00000"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(FixedFloatText(c.value, c.decimals, c.digits, '.'), c.text) << c.value;
@@ -53,6 +62,8 @@ TEST(FixedFloatText, ThousandsSeparators) {
   EXPECT_EQ(FixedFloatText(-999.994, 2, 12, '.', ","), "-999.99");
   EXPECT_EQ(FixedFloatText(-999.996, 2, 12, '.', ","), "-1,000.00");
   EXPECT_EQ(FixedFloatText(123456.5, 2, 12, '.', ","), "123,456.50");
+  EXPECT_EQ(FixedFloatText(1234567890123.456, 2, 12, '.', ","), "1,234,567,890,120.00");
+  EXPECT_EQ(FixedFloatText(-999999999999.5, 2, 12, '.', ","), "-1,000,000,000,000.00");
 }
 
 TEST(DateTime, DaysSince30December1899) {

@@ -197,9 +197,12 @@ void TForm1::DownloadJobByNumber() {
       // Cancel takes the current date and time; a text that is no date and time is asked again.
       for (;;) {
         const QDateTime now = QDateTime::currentDateTime();
+        const QString shown = DateTimeText(now);
         const std::optional<QString> typed =
-            prompts().InputBox(caption, QString::fromLatin1(kStartTimePrompt), DateTimeText(now));
-        if (!typed) {
+            prompts().InputBox(caption, QString::fromLatin1(kStartTimePrompt), shown);
+        // The default taken as it stands is the time shown, even in a locale whose own text the
+        // date parser cannot read back.
+        if (!typed || typed->trimmed() == shown.trimmed()) {
           Downloaded.JobStartTime = ToDateTime(now.addMSecs(-now.time().msec()));
           break;
         }
@@ -221,16 +224,16 @@ void TForm1::DownloadJobByNumber() {
     start.header.timeSeparator = UserTimeSeparator();
     return start;
   };
+  // The block's points go onto both series at once, in the series' own point type.
   hooks.plot = [this](const CountsBlockPoints& points) {
     const int n = static_cast<int>(points.count);
-    QVector<double> keys(n), pressure(n), temperature(n);
+    QVector<QCPGraphData> pressure(n), temperature(n);
     for (int i = 0; i < n; ++i) {
-      keys[i] = points.hours[i];
-      pressure[i] = points.pressure[i];
-      temperature[i] = points.temperature[i];
+      pressure[i] = QCPGraphData(points.hours[i], points.pressure[i]);
+      temperature[i] = QCPGraphData(points.hours[i], points.temperature[i]);
     }
-    SeriesPress->addData(keys, pressure, true);
-    SeriesTemp->addData(keys, temperature, true);
+    SeriesPress->data()->add(pressure, true);
+    SeriesTemp->data()->add(temperature, true);
   };
 
   LinkFlashReader reader(Link);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "calibration/PolynomialCalibrator_unit.h"
+#include "TestPaths.h"
 
 namespace downsight {
 namespace {
@@ -50,10 +51,9 @@ double ReferenceValue(const std::vector<CalibrationPoint>& pts, bool pressure, d
 
 std::string WriteDat(const std::vector<CalibrationPoint>& pts, const std::string& extra = "",
                      const std::string& tail = "") {
-  // Test cases run as separate processes in parallel: name the file after the test.
+  // Test cases run as separate processes in parallel: the file is named after the test.
   static int n = 0;
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::string path = ::testing::TempDir() + "/cal_" + info->name() + std::to_string(n++) + ".dat";
+  const std::string path = test::TestFilePath("cal_" + std::to_string(n++) + ".dat");
   std::ofstream f(path, std::ios::binary);
   f << "Serial 1234,12/15/2026\r\nline 2\r\nline 3\r\nline 4\r\n";
   char line[160];

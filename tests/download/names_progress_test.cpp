@@ -8,6 +8,7 @@
 
 #include "download/ProgressText.h"
 #include "download/RecordFileNames.h"
+#include "TestPaths.h"
 
 namespace downsight {
 namespace {
@@ -72,7 +73,7 @@ TEST(RecordFileNames, EveryJobGetsAFileOfItsOwn) {
 }
 
 TEST(RecordFileNames, ExistingFilesAreListedForOneQuestion) {
-  const auto dir = std::filesystem::temp_directory_path() / "downsight_names_test";
+  const std::filesystem::path dir = test::TestFilePath("names");
   std::filesystem::create_directories(dir);
   const auto names = JobFileNames((dir / "well.rec").string(), 2);
   std::filesystem::remove(names[0]);

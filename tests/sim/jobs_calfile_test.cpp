@@ -9,6 +9,7 @@
 
 #include "CalibrationFile.h"
 #include "JobGenerator.h"
+#include "TestPaths.h"
 #include "calibration/PolynomialCalibrator_unit.h"
 
 namespace downsight::sim {
@@ -125,7 +126,7 @@ TEST(JobsCalibrationFile, TextMustLeaveAnErasedByteInTheTextArea) {
 }
 
 TEST(JobsCalibrationFile, WriteStoresExactlyTheText) {
-  const std::string path = ::testing::TempDir() + "jobs_calibration.dat";
+  const std::string path = test::TestFilePath("jobs_calibration.dat");
   std::string error;
   ASSERT_TRUE(WriteCalibrationDatFile(path, SensorModel::Standard(), &error)) << error;
   std::ifstream in(path, std::ios::binary);
@@ -194,7 +195,7 @@ namespace {
 // coefficient block.
 TEST(JobsCalibrationFile, ApplicationCalibratorFittedFromTheFileRecoversTheSamples) {
   for (const SensorModel& model : {SensorModel::Standard(), SensorModel::QuartzPressure()}) {
-    const std::string path = ::testing::TempDir() + "jobs_application_fit.dat";
+    const std::string path = test::TestFilePath("jobs_application_fit.dat");
     std::string error;
     ASSERT_TRUE(WriteCalibrationDatFile(path, model, &error)) << error;
     downsight::TPolynomialCalibrator calibrator;

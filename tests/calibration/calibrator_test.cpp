@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "calibration/PolynomialCalibrator_unit.h"
 #include "TestPaths.h"
+#include "calibration/PolynomialCalibrator_unit.h"
 
 namespace downsight {
 namespace {

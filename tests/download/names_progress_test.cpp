@@ -6,9 +6,9 @@
 #include <fstream>
 #include <set>
 
+#include "TestPaths.h"
 #include "download/ProgressText.h"
 #include "download/RecordFileNames.h"
-#include "TestPaths.h"
 
 namespace downsight {
 namespace {

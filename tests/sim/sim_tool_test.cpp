@@ -1,13 +1,12 @@
 // The virtual tool at the byte level: recognition of the application's frames, the shape of each
 // answer, timing of the reply bytes, and the memory image.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
-
-#include <unistd.h>
 
 #include "SimRig.h"
 

@@ -3,12 +3,11 @@
 // builds may run the same suite at once), so a file name shared by two tests would be written by
 // both at once. The name carries the test and the process.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
-
-#include <unistd.h>
 
 namespace downsight::test {
 

@@ -7,10 +7,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 namespace downsight::ui {
@@ -18,6 +21,25 @@ namespace downsight::ui {
 namespace {
 constexpr const char* kDialogFontFamily = "Microsoft Sans Serif";
 constexpr const char* kFixedPitchFontFamily = "Lucida Console";
+
+// Draws the button's frame as the style does, then the caption word-wrapped and centred.
+class WordWrapButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QString caption = option.text;
+    option.text.clear();
+    painter.drawControl(QStyle::CE_PushButton, option);
+    const QRect area = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    painter.drawItemText(area, Qt::AlignCenter | Qt::TextWordWrap, option.palette, isEnabled(),
+                         caption, QPalette::ButtonText);
+  }
+};
 }  // namespace
 
 QLabel* PlacedLabel(QWidget* parent, const char* name, int left, int top, const QString& text) {
@@ -48,6 +70,12 @@ QFont FixedPitchFont(int pixels) {
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
   auto* button = new QPushButton(caption, parent);
+  button->setObjectName(QString::fromLatin1(name));
+  return button;
+}
+
+QPushButton* WrappingButton(QWidget* parent, const char* name, const QString& caption) {
+  auto* button = new WordWrapButton(caption, parent);
   button->setObjectName(QString::fromLatin1(name));
   return button;
 }

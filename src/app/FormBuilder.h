@@ -19,6 +19,9 @@ class QWidget;
 namespace downsight::ui {
 
 QPushButton* Button(QWidget* parent, const char* name, const QString& caption);
+// A push button whose caption breaks between words onto further lines when it is wider than the
+// button (Qt's own button keeps one line); text() is the caption as set.
+QPushButton* WrappingButton(QWidget* parent, const char* name, const QString& caption);
 QLineEdit* Edit(QWidget* parent, const char* name, bool readOnly = false);
 QLabel* Label(QWidget* parent, const char* name, const QString& caption);
 QCheckBox* CheckBox(QWidget* parent, const char* name, const QString& caption);

@@ -3,6 +3,8 @@
 #include <qcustomplot.h>
 
 #include <QClipboard>
+#include <QColor>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QImage>
@@ -154,6 +156,40 @@ TEST_F(GraphPage, PanelKeepsItsControlsAtTheirPlaces) {
   EXPECT_EQ(f.ButtonCopyGraph->geometry(), QRect(5, 192, 100, 40));
   EXPECT_EQ(f.ButtonPrintGraph->geometry(), QRect(5, 240, 100, 24));
   EXPECT_EQ(f.ButtonErase->geometry(), QRect(5, 280, 100, 24));
+}
+
+// The rows from the first to the last that hold a pixel tinted with the caption's red.
+int TextHeight(const QImage& image) {
+  int first = -1, last = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.red() - c.green() > 60 && c.red() - c.blue() > 60) {
+        if (first < 0) first = y;
+        last = y;
+        break;
+      }
+    }
+  }
+  return first < 0 ? 0 : last - first + 1;
+}
+
+TEST_F(GraphPage, CopyCaptionWrapsOntoTwoLines) {
+  TForm1& f = WithPoints({});
+  QPushButton* button = f.ButtonCopyGraph;
+  const QString caption = button->text();
+  // A font large enough that the caption cannot stand on one line of the 100 pixels.
+  QFont font = button->font();
+  font.setPixelSize(14);
+  button->setFont(font);
+  ASSERT_GT(QFontMetrics(font).horizontalAdvance(caption), button->width());
+  QPalette palette = button->palette();
+  palette.setColor(QPalette::ButtonText, QColor(255, 0, 0));
+  button->setPalette(palette);
+  const QImage image = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  // Two lines of text stand taller than one line's height.
+  EXPECT_GT(TextHeight(image), QFontMetrics(font).height() * 3 / 2);
+  EXPECT_EQ(button->text(), caption);
 }
 
 }  // namespace

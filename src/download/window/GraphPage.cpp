@@ -85,16 +85,18 @@ void TForm1::BuildPageGraph(QWidget* page) {
     const char* name;
     const char* caption;
     int top, height;
+    bool wraps = false;
   };
   const Placed buttons[] = {
       {&ButtonDownload, "ButtonDownload", "Download", 120, 24},
       {&ButtonDownloadAll, "ButtonDownloadAll", "Download All", 152, 24},
-      {&ButtonCopyGraph, "ButtonCopyGraph", "Copy to Clipboard", 192, 40},
+      {&ButtonCopyGraph, "ButtonCopyGraph", "Copy to Clipboard", 192, 40, true},
       {&ButtonPrintGraph, "ButtonPrintGraph", "Print", 240, 24},
       {&ButtonErase, "ButtonErase", "Erase Jobs", 280, 24},
   };
   for (const Placed& b : buttons) {
-    *b.button = ui::Button(PanelGraphButtons, b.name, QString::fromLatin1(b.caption));
+    *b.button = (b.wraps ? ui::WrappingButton : ui::Button)(PanelGraphButtons, b.name,
+                                                            QString::fromLatin1(b.caption));
     (*b.button)->setGeometry(5, b.top, kPanelButtonWidth, b.height);
   }
 }

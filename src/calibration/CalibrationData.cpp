@@ -51,7 +51,7 @@ CalibrationLoad LoadCalibrationFromTool(DeviceLink& link, TPolynomialCalibrator&
   if (SerialPort* port = link.Comm1()) port->DiscardInput();
   // A corrupt or lost reply is read again at once: one transient fault must not end a download.
   bool read = false;
-  for (int tries = 1; !read && tries <= kCoefficientBlockReads; ++tries) {
+  for (int tries = 1; !read && tries <= kMaxBlockReads; ++tries) {
     read = link.ReadFlashBlock(kCoefficientSector, kCoefficientBlock);
     if (link.StopRequested != 0 || !link.PortOpen()) break;
   }

@@ -21,8 +21,6 @@ constexpr int kCalibrationFileReadLimit = 8192;
 // The longest file the text area keeps with an erased byte behind it to end the text.
 constexpr int kCalibrationFileMaxBytes = kCoefficientTextCapacity - 1;  // 6142
 constexpr int kCoefficientWriteTries = 5;
-// Reads of the coefficient block before the load gives up, as many as a job's data block gets.
-constexpr int kCoefficientBlockReads = 6;
 // The EEPROM frame: 11 header bytes, the packed set, the checksum.
 constexpr int kCoefficientFrameLength = 11 + kPackedCFFSize;  // 243, checksum not counted
 
@@ -56,7 +54,7 @@ struct CalibrationLoad {
   std::string message;  // why it failed, for the user
 };
 
-// Reads sector 0 block 1 (pending input discarded first; up to kCoefficientBlockReads reads, none
+// Reads sector 0 block 1 (pending input discarded first; up to kMaxBlockReads reads, none
 // more after a stop request or once the port has gone), writes its text to datPath and fits the
 // calibrator from that file with `order` as all four degrees. A read that failed every try sets
 // StopRequested; a wait ended by a stop request before the whole block came is not taken as a

@@ -25,8 +25,7 @@ constexpr int kDamagedHeaderBytes = 32;  // the header and sample records 1..3
 // Quartz sensors count four times the samples a block holds.
 constexpr uint32_t kQuartzSampleCountFactor = 4;
 
-// Block reads and time.
-constexpr int kMaxBlockReads = 6;
+// Time.
 constexpr uint32_t kTimeWrap = 65536;
 constexpr double kSecondsPerHour = 3600.0;
 constexpr double kSecondsPerDay = 86400.0;

@@ -18,6 +18,8 @@ constexpr int kBlocksPerSector = 256;
 constexpr int kChunksPerPage = 8;
 // Every byte of erased flash.
 constexpr uint8_t kErasedByte = 0xFF;
+// Reads of one flash block (or of a line whose answer decides a walk) before it counts as lost.
+constexpr int kMaxBlockReads = 6;
 
 // Offsets of the reply data inside ReceiveBuffer.
 constexpr int kReplyDataOffset = 4;

@@ -3,9 +3,10 @@
 // encoding, and the user's number and date formats.
 #include <QDate>
 #include <QFile>
-#include <QLocale>
 #include <QString>
 #include <string>
+
+#include "units/UserFormat.h"
 
 namespace downsight {
 
@@ -26,41 +27,8 @@ inline QString FromUtf8(const std::string& text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// The user's decimal separator; a separator that is not one 7-bit character falls back to '.'.
-inline char UserDecimalSeparator() {
-  const QString point = QLocale().decimalPoint();
-  if (point.size() == 1 && point.at(0).unicode() < 0x80) return point.at(0).toLatin1();
-  return '.';
-}
-
-// The user's short date format with the year in four digits, so that a date read back keeps its
-// century.
-inline QString UserShortDateFormat() {
-  QString format = QLocale().dateFormat(QLocale::ShortFormat);
-  if (!format.contains(QLatin1String("yyyy"))) {
-    format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-  }
-  return format;
-}
-
-// A time format without its time zone: the system's date-time values carry none.
-inline QString WithoutTimeZone(const QString& format) {
-  QString out;
-  bool quoted = false;
-  for (const QChar c : format) {
-    if (c == QLatin1Char('\'')) quoted = !quoted;
-    if (!quoted && c == QLatin1Char('t')) continue;
-    out += c;
-  }
-  return out.trimmed();
-}
-
-inline QString UserLongTimeFormat() {
-  return WithoutTimeZone(QLocale().timeFormat(QLocale::LongFormat));
-}
-
 inline std::string UserShortDateToday() {
-  return ToTool8(QLocale().toString(QDate::currentDate(), QLocale::ShortFormat));
+  return ToTool8(UserShortDateText(QDate::currentDate()));
 }
 
 // A path as the core's file functions take it, and back.

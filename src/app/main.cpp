@@ -7,9 +7,11 @@
 #include "app/TaskBarProgress.h"
 #include "link/QtLinkEnvironment.h"
 #include "link/QtSerialTransport.h"
+#include "units/UserFormat.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  downsight::KeepCNumberFormat();
   downsight::SetApplicationIdentity();
 
   downsight::QtLinkEnvironment environment;

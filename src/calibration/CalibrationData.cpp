@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <fstream>
 
 #include "calibration/CalibrationLogging.h"
+#include "units/NumberText.h"
 
 Q_LOGGING_CATEGORY(lcCalibration, "downsight.calibration", QtWarningMsg)
 
@@ -187,31 +189,29 @@ CalibrationSaveResult WriteCalibrationToTool(DeviceLink& link, const std::string
 std::string GeneralFloatText(double value, char decimalSeparator) {
   if (value == 0 || !std::isfinite(value)) return value == 0 ? "0" : std::to_string(value);
   // Round to 15 significant digits first; the form is chosen on the rounded value.
-  char scientific[64];
-  std::snprintf(scientific, sizeof scientific, "%.*e", kGeneralPrecision - 1, value);
-  const double rounded = std::strtod(scientific, nullptr);
-  const char* e = std::strchr(scientific, 'e');
-  const int exponent = e != nullptr ? std::atoi(e + 1) : 0;
+  const std::string scientific =
+      PointText(value, std::chars_format::scientific, kGeneralPrecision - 1);
+  const size_t e = scientific.find('e');
+  double rounded = value;
+  std::from_chars(scientific.data(), scientific.data() + scientific.size(), rounded);
+  const int exponent = e != std::string::npos ? std::atoi(scientific.c_str() + e + 1) : 0;
   std::string text;
   if (exponent >= kGeneralPrecision || std::fabs(rounded) < kGeneralFixedMinimum) {
-    std::string mantissa(scientific, e != nullptr ? static_cast<size_t>(e - scientific) : 0);
+    std::string mantissa = scientific.substr(0, e);
     if (mantissa.find('.') != std::string::npos) {
       while (!mantissa.empty() && mantissa.back() == '0') mantissa.pop_back();
       if (!mantissa.empty() && mantissa.back() == '.') mantissa.pop_back();
     }
     text = mantissa + "E" + std::to_string(exponent);
   } else {
-    char fixed[64];
     const int decimals = std::max(0, kGeneralPrecision - 1 - exponent);
-    std::snprintf(fixed, sizeof fixed, "%.*f", decimals, rounded);
-    text = fixed;
+    text = PointText(rounded, std::chars_format::fixed, decimals);
     if (text.find('.') != std::string::npos) {
       while (text.back() == '0') text.pop_back();
       if (text.back() == '.') text.pop_back();
     }
   }
-  std::replace(text.begin(), text.end(), '.', decimalSeparator);
-  return text;
+  return WithDecimalSeparator(text, decimalSeparator);
 }
 
 }  // namespace downsight

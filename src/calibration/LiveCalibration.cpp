@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "units/NumberText.h"
 #include "units/UnitConversion.h"
 
 namespace downsight {
@@ -57,11 +58,7 @@ LiveValues ComputeLiveValues(const TPolynomialCalibrator& calibrator, uint32_t s
 }
 
 std::string LiveValueText(double value, char decimalSeparator) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.5f", value);
-  std::string s = text;
-  std::replace(s.begin(), s.end(), '.', decimalSeparator);
-  return s;
+  return WithDecimalSeparator(PointText(value, std::chars_format::fixed, 5), decimalSeparator);
 }
 
 bool ParseFilterText(const std::string& text, int& filter) {

@@ -30,7 +30,7 @@ std::string NextTextLine(const std::string& text, size_t& pos) {
   return line;
 }
 
-bool ParseDecimal(const std::string& text, char decimalSeparator, double& value) {
+bool ParseDecimal(const std::string& text, char userSeparator, double& value) {
   size_t i = 0, n = text.size();
   while (i < n && text[i] == ' ') ++i;
   std::string normal;
@@ -38,7 +38,7 @@ bool ParseDecimal(const std::string& text, char decimalSeparator, double& value)
   size_t digits = 0;
   while (i < n && std::isdigit(static_cast<unsigned char>(text[i])))
     normal.push_back(text[i++]), ++digits;
-  if (i < n && text[i] == decimalSeparator) {
+  if (i < n && (text[i] == '.' || text[i] == userSeparator)) {
     normal.push_back('.');
     ++i;
     while (i < n && std::isdigit(static_cast<unsigned char>(text[i])))

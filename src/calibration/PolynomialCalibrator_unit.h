@@ -36,9 +36,11 @@ struct CalibrationPoint {
   double pressure, temperature, countA, countB;
 };
 
-// Reads one number as the platform's parser does: optional blanks, an optional sign, digits with
-// the given decimal separator, an optional exponent, optional blanks.
-bool ParseDecimal(const std::string& text, char decimalSeparator, double& value);
+// Reads one number of a calibration data text: optional blanks, an optional sign, digits with a
+// decimal separator, an optional exponent, optional blanks. The text is a stored format written on
+// other machines, so "." is a decimal separator in every locale; the user's own separator is
+// taken too (in a comma locale the last field's "4,5" reads as one number).
+bool ParseDecimal(const std::string& text, char userSeparator, double& value);
 // The next line of a text from `pos`: the characters up to CR LF, LF or CR, which are consumed.
 std::string NextTextLine(const std::string& text, size_t& pos);
 
@@ -67,7 +69,7 @@ class TPolynomialCalibrator {
   bool ReadPoints(const std::string& text, std::vector<CalibrationPoint>& points, bool& truncated);
 
   TCalInfo CalInfo;
-  char DecimalSeparator = '.';
+  char DecimalSeparator = '.';  // the user's, taken beside "."
   // Shows the set-up's message boxes (no file; cut at 310 samples).
   std::function<void(const std::string&)> ShowMessage;
   const std::string& LastError() const { return lastError_; }

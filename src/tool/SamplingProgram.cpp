@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "units/NumberText.h"
+
 namespace downsight {
 
 namespace {
@@ -144,18 +146,10 @@ StepEntryError EntryError(int step, StepColumn column, const std::string& text,
   return e;
 }
 
-std::string WithSeparator(std::string text, char decimalSeparator) {
-  for (char& c : text)
-    if (c == '.') c = decimalSeparator;
-  return text;
-}
-
 // "1.23457E6": up to `digits` significant digits, no trailing zeros, exponent without sign or
 // leading zeros when positive.
 std::string ExponentText(double value, int digits, char decimalSeparator) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*e", digits - 1, value);
-  std::string s = buf;
+  const std::string s = PointText(value, std::chars_format::scientific, digits - 1);
   const size_t e = s.find('e');
   std::string mantissa = s.substr(0, e);
   const int exponent = std::atoi(s.c_str() + e + 1);
@@ -163,7 +157,7 @@ std::string ExponentText(double value, int digits, char decimalSeparator) {
     while (mantissa.back() == '0') mantissa.pop_back();
     if (mantissa.back() == '.') mantissa.pop_back();
   }
-  return WithSeparator(mantissa, decimalSeparator) + "E" + std::to_string(exponent);
+  return WithDecimalSeparator(mantissa, decimalSeparator) + "E" + std::to_string(exponent);
 }
 
 }  // namespace
@@ -249,12 +243,10 @@ std::vector<ProgramStep> DecodeSamplingProgram(const uint8_t* page) {
 
 std::string HoursText(uint32_t seconds, char decimalSeparator) {
   const double hours = seconds / kSecondsPerHour;
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*g", kGeneralDigits, hours);
-  const std::string s = buf;
+  const std::string s = PointText(hours, std::chars_format::general, kGeneralDigits);
   if (s.find('e') != std::string::npos)
     return ExponentText(hours, kGeneralDigits, decimalSeparator);
-  return WithSeparator(s, decimalSeparator);
+  return WithDecimalSeparator(s, decimalSeparator);
 }
 
 std::string FixedOrExponentText(double value, int decimals, int maxDigits, char decimalSeparator) {
@@ -262,9 +254,7 @@ std::string FixedOrExponentText(double value, int decimals, int maxDigits, char 
   if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
   const bool negative = value < 0;
   const double a = std::fabs(value);
-  char buf[512];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals + kExtraDigits, a);
-  const std::string s = buf;
+  const std::string s = PointText(a, std::chars_format::fixed, decimals + kExtraDigits);
   const size_t point = s.find('.');
   std::string digits = s.substr(0, point) + s.substr(point + 1, static_cast<size_t>(decimals));
   if (s[point + 1 + static_cast<size_t>(decimals)] >= '5') {

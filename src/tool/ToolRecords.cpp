@@ -1,9 +1,12 @@
 #include "tool/ToolRecords.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+#include "units/NumberText.h"
 
 namespace downsight {
 
@@ -264,22 +267,21 @@ std::string EncryptionKeyText(const std::array<uint8_t, 16>& key) {
 }
 
 std::string AtmosphericText(float psi, char decimalSeparator) {
-  char text[48];
   const double v = psi;
   if (!std::isfinite(v)) return "NAN";
+  std::string text;
   if (std::fabs(v) >= 999.5) {
-    std::snprintf(text, sizeof text, "%.2E", v);  // more integer digits than the precision
+    // More integer digits than the precision: "1.23E+03".
+    text = PointText(v, std::chars_format::scientific, 2);
+    for (char& c : text)
+      if (c == 'e') c = 'E';
   } else {
-    char rounded[32];
-    std::snprintf(rounded, sizeof rounded, "%.3g", v);
-    std::snprintf(text, sizeof text, "%.2f", std::strtod(rounded, nullptr));
+    const std::string rounded = PointText(v, std::chars_format::general, 3);
+    double r = v;
+    std::from_chars(rounded.data(), rounded.data() + rounded.size(), r);
+    text = PointText(r, std::chars_format::fixed, 2);
   }
-  // The C library writes its own locale's radix character; the only character that is not a
-  // digit, a sign or the exponent letter is that one.
-  std::string s = text;
-  for (char& c : s)
-    if (!(c >= '0' && c <= '9') && c != '-' && c != '+' && c != 'E') c = decimalSeparator;
-  return s;
+  return WithDecimalSeparator(text, decimalSeparator);
 }
 
 uint16_t LoraModeToIndex(uint16_t code) {

@@ -36,16 +36,19 @@ void CivilFromDays(int64_t z, int& year, int& month, int& day) {
 }  // namespace
 
 bool DecodeDateTime(double dateTime, DateTimeParts& parts) {
-  if (!std::isfinite(dateTime) || dateTime < kFirstDay || dateTime >= kLastDay + 1) return false;
-  // The whole days count toward zero and the time of day is the fraction's size, as the
-  // platform's date-time type has it.
+  // Before 1899-12-30 the day number is negative and the fraction's size is still the time of day,
+  // so 0001-01-01 12:00 is -693593.5.
+  if (!std::isfinite(dateTime) || dateTime <= kFirstDay - 1.0 || dateTime >= kLastDay + 1.0)
+    return false;
   int64_t days = static_cast<int64_t>(std::trunc(dateTime));
   int64_t ms = static_cast<int64_t>(
       std::nearbyint(std::fabs(dateTime - std::trunc(dateTime)) * static_cast<double>(kMsPerDay)));
   if (ms >= kMsPerDay) {
+    // A time that rounds to midnight is the start of the next day.
     ms -= kMsPerDay;
-    days += dateTime < 0 ? -1 : 1;
+    ++days;
   }
+  if (days > static_cast<int64_t>(kLastDay)) return false;
   CivilFromDays(days - kEpochToUnixDays, parts.year, parts.month, parts.day);
   parts.hour = static_cast<int>(ms / 3600000);
   parts.minute = static_cast<int>(ms / 60000 % 60);
@@ -56,8 +59,10 @@ bool DecodeDateTime(double dateTime, DateTimeParts& parts) {
 
 double EncodeDateTime(const DateTimeParts& p) {
   const int64_t days = DaysFromCivil(p.year, p.month, p.day) + kEpochToUnixDays;
-  const double time = ((p.hour * 60.0 + p.minute) * 60.0 + p.second) * 1000.0 + p.millisecond;
-  return static_cast<double>(days) + time / static_cast<double>(kMsPerDay);
+  const double time = (((p.hour * 60.0 + p.minute) * 60.0 + p.second) * 1000.0 + p.millisecond) /
+                      static_cast<double>(kMsPerDay);
+  // A negative day number carries the time of day as the fraction's size.
+  return days < 0 ? static_cast<double>(days) - time : static_cast<double>(days) + time;
 }
 
 }  // namespace downsight

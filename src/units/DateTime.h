@@ -1,6 +1,7 @@
 #pragma once
 // Date-time values as the system keeps them: days since 30 December 1899 00:00, the time of day
-// as the fraction, in local time without a time zone.
+// as the fraction, in local time without a time zone. Before 30 December 1899 the day number is
+// negative and the fraction's size is the time of day (29 December 1899 12:00 is -1.5).
 #include <cstdint>
 
 namespace downsight {
@@ -15,7 +16,7 @@ struct DateTimeParts {
 // is not a number, or beyond the years 1..9999, gives false.
 bool DecodeDateTime(double dateTime, DateTimeParts& parts);
 
-// Days since 1899-12-30 of a calendar date and time of day.
+// The date-time value of a calendar date and time of day (years 1 to 9999).
 double EncodeDateTime(const DateTimeParts& parts);
 
 }  // namespace downsight

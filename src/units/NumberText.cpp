@@ -106,6 +106,18 @@ size_t RoundedToSignificant(double a, int significant, char* out) {
 
 }  // namespace
 
+std::string PointText(double value, std::chars_format format, int precision) {
+  char text[kMaxFixedFloatText];
+  const auto r = std::to_chars(text, text + sizeof text, value, format, precision);
+  return r.ec == std::errc() ? std::string(text, r.ptr) : std::string();
+}
+
+std::string WithDecimalSeparator(std::string text, char decimalSeparator) {
+  for (char& c : text)
+    if (c == '.') c = decimalSeparator;
+  return text;
+}
+
 char* PutRightAligned(char* out, const char* text, size_t length, size_t width) {
   for (size_t pad = length; pad < width; ++pad) *out++ = ' ';
   std::memcpy(out, text, length);

@@ -1,6 +1,7 @@
 #pragma once
 // Numbers as the record files and read-outs write them: fixed point limited both by decimals and
 // by significant digits, with or without thousands separators.
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,6 +31,13 @@ struct FixedDigits {
   bool negative = false;  // a minus sign is written (the rounded value is not zero)
 };
 bool FixedFloatDigits(double value, int decimals, int significant, FixedDigits& out);
+
+// The value as std::to_chars writes it in `format` with `precision`, the decimal point a ".": the
+// same text as printf's "%.*f", "%.*e" or "%.*g" in the C locale, whatever locale is set.
+std::string PointText(double value, std::chars_format format, int precision);
+
+// The text with every "." replaced by `decimalSeparator`.
+std::string WithDecimalSeparator(std::string text, char decimalSeparator);
 
 // A whole number right-aligned in `width` (a longer one takes the room it needs); returns the end.
 char* PutRightAligned(char* out, const char* text, size_t length, size_t width);

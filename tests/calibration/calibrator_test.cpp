@@ -214,9 +214,10 @@ TEST(Calibrator, NumberFieldsAsThePlatformReadsThem) {
     bool ok;
     double value;
   } cases[] = {{" 12.5 ", '.', true, 12.5}, {"-3", '.', true, -3},     {"+1.5E3", '.', true, 1500},
-               {"2e-2", '.', true, 0.02},   {"12,5", ',', true, 12.5}, {"12.5", ',', false, 0},
+               {"2e-2", '.', true, 0.02},   {"12,5", ',', true, 12.5}, {"12.5", ',', true, 12.5},
                {"4,5", '.', false, 0},      {"", '.', false, 0},       {"abc", '.', false, 0},
-               {"1e", '.', false, 0},       {".5", '.', true, 0.5},    {"1 2", '.', false, 0}};
+               {"1e", '.', false, 0},       {".5", '.', true, 0.5},    {"1 2", '.', false, 0},
+               {"1.2,5", ',', false, 0},    {",5", ',', true, 0.5}};
   for (const auto& c : cases) {
     double v = 0;
     EXPECT_EQ(ParseDecimal(c.text, c.sep, v), c.ok) << c.text;

@@ -372,20 +372,51 @@ TEST_F(UtilitiesDownload, InvalidStartTimeIsAskedAgain) {
   ExpectUtilitiesUsable();
 }
 
-TEST_F(UtilitiesDownload, StartTimeInTheUsersAndTheCommonForms) {
-  // The user's (here the C locale's) short date and long time, the month-first form of the
-  // record file's header and the ISO form.
-  for (const char* typed : {"15 Mar 2024 14:05:09", "3/15/2024 2:05:09 PM",
-                            "03/15/2024 02:05:09 PM", "2024-03-15 14:05:09"}) {
+TEST_F(UtilitiesDownload, StartTimeInTheUsersOwnForms) {
+  // The user's short date and long or short time, or ISO 8601; a form of another locale is
+  // refused with the message and asked again. The header line shows what was read.
+  struct LocaleReset {
+    ~LocaleReset() { QLocale::setDefault(QLocale::c()); }
+  } reset;
+  const struct {
+    const char* locale;
+    const char* typed;
+    const char* header;  // nullptr: refused
+  } cases[] = {
+      {"C", "15 Mar 2024 14:05:09", "Start of job:  03/15/2024 02:05:09 PM"},
+      {"C", "2024-03-15 14:05:09", "Start of job:  03/15/2024 02:05:09 PM"},
+      {"C", "3/15/2024 2:05:09 PM", nullptr},
+      {"en_US", "3/15/24 2:05:09 PM", "Start of job:  03/15/2024 02:05:09 PM"},
+      {"en_US", "03/15/2024 02:05:09 PM", "Start of job:  03/15/2024 02:05:09 PM"},
+      {"en_GB", "3/4/2024 10:00:00", "Start of job:  04/03/2024 10:00:00 AM"},
+      {"en_GB", "04/12/2024 9:30:00", "Start of job:  12/04/2024 09:30:00 AM"},
+      {"en_GB", "13/4/2024 10:00:00", "Start of job:  04/13/2024 10:00:00 AM"},
+      {"en_GB", "3/15/2024 2:05:09 PM", nullptr},
+      {"de_DE", "15.03.24 14:05:09", "Start of job:  03/15/2024 02:05:09 PM"},
+      {"de_DE", "2024-03-15T14:05:09", "Start of job:  03/15/2024 02:05:09 PM"},
+      {"de_DE", "03/15/2024 02:05:09 PM", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + " " + c.typed);
+    QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
     TForm1& f = StartThree();
     const QString file = Path(QStringLiteral("typed.rec"));
-    AnswerJob(QStringLiteral("3"), file, QString::fromLatin1(typed));
+    AnswerJob(QStringLiteral("3"), file, QString::fromLatin1(c.typed));
+    // A refused text is asked again; the ISO form is taken then.
+    if (c.header == nullptr) prompts.AnswerText(QStringLiteral("2024-01-02 03:04:05"));
     prompts.AnswerText(std::nullopt);
     f.ButtonDownloadJob->click();
-    EXPECT_TRUE(Messages().empty()) << typed;
     const std::vector<std::string> lines = RecordLines(file);
-    ASSERT_GT(lines.size(), kCountsHeaderLines) << typed;
-    EXPECT_EQ(lines[0], "Start of job:  03/15/2024 02:05:09 PM") << typed;
+    ASSERT_GT(lines.size(), kCountsHeaderLines);
+    if (c.header != nullptr) {
+      EXPECT_TRUE(Messages().empty());
+      EXPECT_EQ(lines[0], c.header);
+    } else {
+      EXPECT_EQ(Messages(),
+                std::vector<QString>{QStringLiteral("'") + QString::fromLatin1(c.typed) +
+                                     QStringLiteral("' is not a valid date and time.")});
+      EXPECT_EQ(lines[0], "Start of job:  01/02/2024 03:04:05 AM");
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QLocale>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@
 #include "app/MainForm.h"
 #include "link/QtLinkEnvironment.h"
 #include "link/QtSerialTransport.h"
+#include "units/UserFormat.h"
 
 namespace downsight::test {
 namespace {
@@ -62,7 +64,9 @@ class StartupOverPseudoTerminal : public ::testing::TestWithParam<ModuleCase> {
     static int argc = 1;
     static char name[] = "downsight_e2e_startup_tests";
     static char* argv[] = {name, nullptr};
+    QLocale::setDefault(QLocale::c());
     if (QApplication::instance() == nullptr) app_ = std::make_unique<QApplication>(argc, argv);
+    KeepCNumberFormat();
   }
   // The application object must go before the program's static objects do.
   static void TearDownTestSuite() { app_.reset(); }

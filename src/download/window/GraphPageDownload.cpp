@@ -43,7 +43,7 @@ LocalDateTime Now() {
 }
 
 MonthNames LocaleMonthNames() {
-  const QLocale locale;
+  const QLocale locale = UserLocale();
   MonthNames names;
   for (int m = 1; m <= kMonths; ++m) {
     names[static_cast<size_t>(m - 1)] = ToUtf8(locale.monthName(m, QLocale::ShortFormat));

@@ -29,7 +29,7 @@ constexpr const char* kPrintCaption = "Print";
 ReadoutSeparators UserSeparators() {
   ReadoutSeparators s;
   s.decimal = UserDecimalSeparator();
-  s.thousands = ToUtf8(QLocale().groupSeparator());
+  s.thousands = UserThousandsSeparator();
   return s;
 }
 
@@ -77,7 +77,7 @@ void TForm1::Chart1MouseDown(const QPoint& position) {
   DateTimeParts parts;
   QString date, time;
   if (DecodeDateTime(sample.dateTime, parts)) {
-    const QLocale locale;
+    const QLocale locale = UserLocale();
     date = locale.toString(QDate(parts.year, parts.month, parts.day), UserShortDateFormat());
     time = locale.toString(QTime(parts.hour, parts.minute, parts.second, parts.millisecond),
                            UserLongTimeFormat());

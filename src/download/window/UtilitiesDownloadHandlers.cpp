@@ -7,7 +7,6 @@
 #include <QDateTime>
 #include <QFile>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBlock>
@@ -58,24 +57,6 @@ class PlainTextLog : public DownloadLog {
   bool firstLineTaken_;
 };
 
-QString DateTimeText(const QDateTime& t) {
-  return QLocale().toString(t, UserShortDateFormat() + QLatin1Char(' ') + UserLongTimeFormat());
-}
-
-// The separator between hours and minutes of the user's time format.
-char UserTimeSeparator() {
-  const QString format = QLocale().timeFormat(QLocale::ShortFormat);
-  bool afterHour = false;
-  for (const QChar c : format) {
-    if (c == QLatin1Char('h') || c == QLatin1Char('H')) {
-      afterHour = true;
-    } else if (afterHour && !c.isLetter() && c.unicode() < 0x80) {
-      return c.toLatin1();
-    }
-  }
-  return ':';
-}
-
 double ToDateTime(const QDateTime& t) {
   DateTimeParts p;
   p.year = t.date().year();
@@ -86,33 +67,6 @@ double ToDateTime(const QDateTime& t) {
   p.second = t.time().second();
   p.millisecond = t.time().msec();
   return EncodeDateTime(p);
-}
-
-// A typed date and time: the user's short date with the long or short time or alone, then the
-// month-first and ISO forms the record file's own header uses, with or without seconds.
-std::optional<QDateTime> ParseDateTime(const QString& text) {
-  const QLocale locale;
-  QString typed = text.trimmed();
-  typed.replace(QChar(0x202F), QLatin1Char(' '));
-  typed.replace(QChar(0x00A0), QLatin1Char(' '));
-  const QString date = UserShortDateFormat();
-  const QString shortTime = WithoutTimeZone(locale.timeFormat(QLocale::ShortFormat));
-  QStringList formats = {
-      date + QLatin1Char(' ') + UserLongTimeFormat(), date + QLatin1Char(' ') + shortTime, date,
-      locale.dateFormat(QLocale::ShortFormat) + QLatin1Char(' ') + UserLongTimeFormat(),
-      locale.dateFormat(QLocale::ShortFormat)};
-  for (const char* fallback :
-       {"M/d/yyyy h:mm:ss AP", "M/d/yyyy h:mm AP", "M/d/yyyy H:mm:ss", "M/d/yyyy H:mm", "M/d/yyyy",
-        "yyyy-MM-dd H:mm:ss", "yyyy-MM-ddTH:mm:ss", "yyyy-MM-dd H:mm", "yyyy-MM-dd",
-        "d.M.yyyy H:mm:ss", "d.M.yyyy H:mm", "d.M.yyyy"}) {
-    formats << QString::fromLatin1(fallback);
-  }
-  for (const QString& format : formats) {
-    QDateTime t = locale.toDateTime(typed, format);
-    if (!t.isValid()) t = QLocale::c().toDateTime(typed, format);
-    if (t.isValid()) return t;
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -197,7 +151,7 @@ void TForm1::DownloadJobByNumber() {
       // Cancel takes the current date and time; a text that is no date and time is asked again.
       for (;;) {
         const QDateTime now = QDateTime::currentDateTime();
-        const QString shown = DateTimeText(now);
+        const QString shown = UserDateTimeText(now);
         const std::optional<QString> typed =
             prompts().InputBox(caption, QString::fromLatin1(kStartTimePrompt), shown);
         // The default taken as it stands is the time shown, even in a locale whose own text the
@@ -206,8 +160,8 @@ void TForm1::DownloadJobByNumber() {
           Downloaded.JobStartTime = ToDateTime(now.addMSecs(-now.time().msec()));
           break;
         }
-        if (const std::optional<QDateTime> t = ParseDateTime(*typed)) {
-          Downloaded.JobStartTime = ToDateTime(*t);
+        if (const std::optional<DateTimeParts> t = ParseDateTimeText(*typed, UserLocale())) {
+          Downloaded.JobStartTime = EncodeDateTime(*t);
           break;
         }
         prompts().Message(MessageKind::Error, caption,

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
@@ -36,22 +35,14 @@ constexpr int kLastStepRow = 16;
 constexpr int kProgramReadTries = 2;
 constexpr const char* kPrintTitle = "Print Screen";
 
-// The user's long time format; the time zone has no place in the log or on the page.
+// The user's long time format (the time zone has no place in the log or on the page) and short
+// date.
 QString LongTimeText(const QTime& time) {
-  const QLocale locale;
-  const QString format = locale.timeFormat(QLocale::LongFormat);
-  QString kept;
-  bool quoted = false;
-  for (const QChar c : format) {
-    if (c == QLatin1Char('\'')) quoted = !quoted;
-    if (!quoted && c == QLatin1Char('t')) continue;
-    kept += c;
-  }
-  return locale.toString(time, kept.trimmed());
+  return UserLongTimeText(time);
 }
 
 QString ShortDateText(const QDate& date) {
-  return QLocale().toString(date, QLocale::ShortFormat);
+  return UserShortDateText(date);
 }
 
 // "Vessa.log" in the current directory, appended to; every line ends with CR LF and is handed to

@@ -4,12 +4,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "CalibrationFile.h"
 #include "CalibrationWindow.h"
+#include "DefaultLocale.h"
 #include "JobGenerator.h"
 #include "SensorModel.h"
 #include "ToolFault.h"
@@ -383,6 +386,44 @@ TEST_F(CalibrationDataWindow, LoadOfStoredTexts) {
       EXPECT_TRUE(messages[0].contains(QString::fromLatin1(c.message))) << c.what;
     }
     EXPECT_EQ(form->Link.StopRequested, 0) << c.what;
+    ExpectIdle();
+  }
+}
+
+TEST_F(CalibrationDataWindow, GetCalDataLoadsTheSameCalibrationInEveryLocale) {
+  // The stored text writes its numbers with "." on every machine; the maxima are shown with the
+  // user's separator.
+  DefaultLocale locale;
+  const std::vector<std::string> lines = TextLines(CalibrationText());
+  std::string text;
+  for (size_t k = 0; k + 1 < lines.size(); ++k) text += lines[k] + "\r\n";
+  const std::string& last = lines.back();  // the maxima 10000 and 150
+  const size_t second = last.find(',', last.find(',') + 1);
+  text += "10000.25,150.5" + last.substr(second) + "\r\n";
+  const struct {
+    const char* locale;
+    const char* maxP;
+    const char* maxT;
+  } cases[] = {{"C", "10000.25", "150.5"},
+               {"en_GB", "10000.25", "150.5"},
+               {"de_DE", "10000,25", "150,5"},
+               {"id_ID", "10000,25", "150,5"}};
+  std::optional<TCalInfo> fitted;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    locale.Set(c.locale);
+    Start();
+    sim::LayCoefficientBlock(tool->Flash(), text);
+    form->ButtonReadCalInfo->click();
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(form->EditCalDate->text(), QStringLiteral("15/12/2026"));
+    EXPECT_EQ(form->EditMaxCalP->text(), QLatin1String(c.maxP));
+    EXPECT_EQ(form->EditMaxCalT->text(), QLatin1String(c.maxT));
+    const TCalInfo& info = form->Calibrator->CalInfo;
+    EXPECT_EQ(info.CFF.DegreeA, 4);
+    if (!fitted) fitted = info;
+    EXPECT_EQ(info.CFF.Coefficients, fitted->CFF.Coefficients);
+    EXPECT_EQ(info.CFT.Coefficients, fitted->CFT.Coefficients);
     ExpectIdle();
   }
 }

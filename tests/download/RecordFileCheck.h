@@ -7,13 +7,12 @@
 #include <QFile>
 #include <QString>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "JobGenerator.h"
+#include "PointNumbers.h"
 
 namespace downsight::test {
 
@@ -59,9 +58,7 @@ inline std::vector<std::string> ExpectedHeader(const std::string& timeStamp,
 }
 
 inline std::string Fixed(double value, int width, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%*.*f", width, decimals, value);
-  return text;
+  return PointFixed(value, decimals, width);
 }
 
 // Sample lines lines[firstLine ..] against samples firstSample .. firstSample + count - 1 of
@@ -82,12 +79,10 @@ inline void ExpectSampleLines(const std::vector<std::string>& lines, size_t firs
     double psi = 0, degC = 0;
     sim::ProfileAt(job.profile, hours, &psi, &degC);
     if (withPressure) {
-      ASSERT_NEAR(std::strtod(line.substr(19, 16).c_str(), nullptr), psi, kPsiTolerance)
-          << "sample " << sample;
+      ASSERT_NEAR(PointNumber(line.substr(19, 16)), psi, kPsiTolerance) << "sample " << sample;
     }
     if (withTemperature) {
-      ASSERT_NEAR(std::strtod(line.substr(36).c_str(), nullptr), degC, kDegCTolerance)
-          << "sample " << sample;
+      ASSERT_NEAR(PointNumber(line.substr(36)), degC, kDegCTolerance) << "sample " << sample;
     }
   }
 }

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "DefaultLocale.h"
 #include "DownloadWindow.h"
 #include "RecordFileCheck.h"
 
@@ -90,16 +91,14 @@ class UtilitiesDownload : public DownloadWindowTest {
       const std::string& line = lines[first + static_cast<size_t>(k)];
       ASSERT_EQ(line.size(), 62u) << line;
       const double hours = static_cast<double>(sim::SampleSeconds(jobs[j], k)) / 3600.0;
-      char text[32];
-      std::snprintf(text, sizeof text, "%10.5f", hours);
-      ASSERT_EQ(line.substr(0, 10), text) << k;
+      ASSERT_EQ(line.substr(0, 10), PointFixed(hours, 5, 10)) << k;
       const auto [p, t] = Counts(j, k);
       ASSERT_EQ(line.substr(10, 10), Right(std::to_string(p), 10)) << k;
       ASSERT_EQ(line.substr(20, 10), Right(std::to_string(t), 10)) << k;
       double psi = 0, degC = 0;
       sim::ProfileAt(jobs[j].profile, hours, &psi, &degC);
-      ASSERT_NEAR(std::strtod(line.substr(30, 16).c_str(), nullptr), psi, kPsiTolerance) << k;
-      ASSERT_NEAR(std::strtod(line.substr(46, 16).c_str(), nullptr), degC, kDegCTolerance) << k;
+      ASSERT_NEAR(PointNumber(line.substr(30, 16)), psi, kPsiTolerance) << k;
+      ASSERT_NEAR(PointNumber(line.substr(46, 16)), degC, kDegCTolerance) << k;
     }
   }
   static std::string Right(const std::string& s, size_t w) {
@@ -375,9 +374,7 @@ TEST_F(UtilitiesDownload, InvalidStartTimeIsAskedAgain) {
 TEST_F(UtilitiesDownload, StartTimeInTheUsersOwnForms) {
   // The user's short date and long or short time, or ISO 8601; a form of another locale is
   // refused with the message and asked again. The header line shows what was read.
-  struct LocaleReset {
-    ~LocaleReset() { QLocale::setDefault(QLocale::c()); }
-  } reset;
+  DefaultLocale locale;
   const struct {
     const char* locale;
     const char* typed;
@@ -398,7 +395,7 @@ TEST_F(UtilitiesDownload, StartTimeInTheUsersOwnForms) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.locale) + " " + c.typed);
-    QLocale::setDefault(QLocale(QString::fromLatin1(c.locale)));
+    locale.Set(c.locale);
     TForm1& f = StartThree();
     const QString file = Path(QStringLiteral("typed.rec"));
     AnswerJob(QStringLiteral("3"), file, QString::fromLatin1(c.typed));

@@ -120,15 +120,14 @@ TEST_F(DownloadEndToEnd, UtilitiesDownloadWritesTheCountsFileLineByLine) {
     const bool firstAfterWrap =
         k > 0 && seconds / 65536 != sim::SampleSeconds(jobs[1], k - 1) / 65536;
     const double hours = static_cast<double>(seconds + (firstAfterWrap ? 1 : 0)) / 3600.0;
-    char text[64];
-    std::snprintf(text, sizeof text, "%10.5f", hours);
-    ASSERT_EQ(line.substr(0, 10), text) << k;
+    ASSERT_EQ(line.substr(0, 10), PointFixed(hours, 5, 10)) << k;
     double psi = 0, degC = 0;
     sim::ProfileAt(jobs[1].profile, hours, &psi, &degC);
-    ASSERT_NEAR(std::strtod(line.substr(10, 16).c_str(), nullptr), psi, kPsiTolerance) << k;
-    ASSERT_NEAR(std::strtod(line.substr(26, 16).c_str(), nullptr), degC, kDegCTolerance) << k;
+    ASSERT_NEAR(PointNumber(line.substr(10, 16)), psi, kPsiTolerance) << k;
+    ASSERT_NEAR(PointNumber(line.substr(26, 16)), degC, kDegCTolerance) << k;
     const auto [s, b] = blocks[firstBlock + static_cast<size_t>(k / 1023)];
     const uint8_t* r = twin.Flash().Block(s, b) + (k % 1023 + 1) * 8;
+    char text[32];
     std::snprintf(text, sizeof text, "%10u%10u",
                   static_cast<unsigned>(r[2] << 16 | r[3] << 8 | r[4]),
                   static_cast<unsigned>(r[5] << 16 | r[6] << 8 | r[7]));

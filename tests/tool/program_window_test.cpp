@@ -5,9 +5,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "DefaultLocale.h"
 #include "SimWindowTest.h"
 #include "ToolFault.h"
 #include "tool/SamplingProgram.h"
@@ -109,6 +111,42 @@ TEST_F(ProgramWindow, TheWorkedExampleIsLoggedWrittenReadBackAndEstimated) {
                                        "9572 samples", "24.5 hours", "43 mA Hours", ""}));
   EXPECT_TRUE(Messages().empty());
   ExpectIdle();
+}
+
+TEST_F(ProgramWindow, TheWorkedExampleInTheUsersNumberFormat) {
+  // The hours typed, shown, read back and logged with the user's decimal separator.
+  DefaultLocale locale;
+  const struct {
+    const char* locale;
+    const char* typedHalf;
+    const char* half;
+    const char* hours;
+  } cases[] = {{"C", "0.5", "0.5", "24.5 hours"},
+               {"en_GB", "0.5", "0.5", "24.5 hours"},
+               {"de_DE", "0,5", "0,5", "24,5 hours"},
+               {"es_ES", "0,5", "0,5", "24,5 hours"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    locale.Set(c.locale);
+    CloseWindow();
+    QFile::remove(QStringLiteral("Vessa.log"));
+    TForm1& f = Start();
+    Type(1, QStringLiteral("10"), QStringLiteral("24"));
+    Type(2, QStringLiteral("2"), QString::fromLatin1(c.typedHalf));
+    prompts.AnswerQuestion(true);
+    f.ButtonProgramTool->click();
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(ToolPage(), ExamplePage());
+    EXPECT_EQ(Column(2), Padded({QStringLiteral("24"), QString::fromLatin1(c.half)}));
+    EXPECT_EQ(f.LabelProgramNumSamples->text(), QStringLiteral("9572 samples"));
+    EXPECT_EQ(f.LabelProgramHours->text(), QString::fromLatin1(c.hours));
+    EXPECT_EQ(f.LabelProgrammAhrs->text(), QStringLiteral("43 mA Hours"));
+    const QStringList lines = LogLines();
+    ASSERT_EQ(lines.size(), 9);
+    EXPECT_EQ(lines.mid(1),
+              (QStringList{"10   24", QStringLiteral("2   ") + c.half, "2 to end", "Data Erased",
+                           "9572 samples", c.hours, "43 mA Hours", ""}));
+  }
 }
 
 TEST_F(ProgramWindow, AnsweringNoWritesTheProgramWithoutErasing) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DefaultLocale.h"
 #include "calibration/CalibrationData.h"
 #include "calibration/LiveCalibration.h"
 #include "calibration/PolynomialCalibrator_unit.h"
@@ -23,12 +24,7 @@ std::vector<int> Fields(const DateTimeParts& p) {
   return {p.year, p.month, p.day, p.hour, p.minute, p.second, p.millisecond};
 }
 
-struct DefaultLocale {
-  explicit DefaultLocale(const char* name) {
-    QLocale::setDefault(QLocale(QString::fromLatin1(name)));
-  }
-  ~DefaultLocale() { QLocale::setDefault(QLocale::c()); }
-};
+using test::DefaultLocale;
 
 TEST(StartTimeText, ReadInTheUsersOwnForms) {
   const struct {

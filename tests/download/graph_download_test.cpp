@@ -12,7 +12,9 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <csignal>
+#include <regex>
 
+#include "DefaultLocale.h"
 #include "DownloadWindow.h"
 #include "RecordFileCheck.h"
 #include "app/ProgressFrm.h"
@@ -49,6 +51,42 @@ void CancelJobDialog(ScriptedPrompts& prompts, QStringList& lines) {
 }
 
 using GraphDownload = DownloadWindowTest;
+
+TEST_F(GraphDownload, SampleLinesWithTheUsersDecimalSeparator) {
+  // In a decimal-comma locale each sample line is the C locale's with a comma for each point; the
+  // header's texts stay as they are.
+  DefaultLocale locale;
+  const std::vector<sim::JobSpec> jobs = {GeneratedJob(1500)};
+  std::vector<std::string> inC;
+  for (const char* name : {"C", "de_DE"}) {
+    SCOPED_TRACE(name);
+    CloseWindow();
+    locale.Set(name);
+    TForm1& f = Start(jobs);
+    prompts.AnswerModal([](QDialog& dialog) {
+      dynamic_cast<TDownloadDlg&>(dialog).lstJobs->setCurrentRow(0);
+      return QDialog::Accepted;
+    });
+    const QString file = Path(QString::fromLatin1(name) + QStringLiteral(".rec"));
+    prompts.AnswerText(file);
+    f.ButtonDownload->click();
+    EXPECT_TRUE(Messages().empty());
+    const std::vector<std::string> lines = RecordLines(file);
+    ASSERT_EQ(lines.size(), kHeaderLines + 1500);
+    ExpectHeader(lines);
+    if (inC.empty()) {
+      inC = lines;
+      continue;
+    }
+    static const std::regex kCommaLine(R"( *\d+,\d{11} *-?\d+,\d{3} +-?\d+,\d{3})");
+    for (size_t k = kHeaderLines; k < lines.size(); ++k) {
+      std::string expected = inC[k];
+      std::replace(expected.begin(), expected.end(), '.', ',');
+      ASSERT_EQ(lines[k], expected) << k;
+      ASSERT_TRUE(std::regex_match(lines[k], kCommaLine)) << lines[k];
+    }
+  }
+}
 
 TEST_F(GraphDownload, PickedJobGoesIntoItsFileAndOntoTheGraph) {
   const std::vector<sim::JobSpec> jobs = {GeneratedJob(1500), GeneratedJob(3000, 30)};

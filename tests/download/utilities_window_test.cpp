@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -392,6 +393,8 @@ TEST_F(UtilitiesDownload, StartTimeInTheUsersOwnForms) {
       {"de_DE", "15.03.24 14:05:09", "Start of job:  03/15/2024 02:05:09 PM"},
       {"de_DE", "2024-03-15T14:05:09", "Start of job:  03/15/2024 02:05:09 PM"},
       {"de_DE", "03/15/2024 02:05:09 PM", nullptr},
+      // The locale's time separator, the "/" of the date whatever the locale.
+      {"id_ID", "15/03/2024 14.05.09", "Start of job:  03/15/2024 02.05.09 PM"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.locale) + " " + c.typed);
@@ -408,6 +411,12 @@ TEST_F(UtilitiesDownload, StartTimeInTheUsersOwnForms) {
     if (c.header != nullptr) {
       EXPECT_TRUE(Messages().empty());
       EXPECT_EQ(lines[0], c.header);
+      // The sample lines' numbers with the locale's decimal separator.
+      std::string hours =
+          PointFixed(static_cast<double>(sim::SampleSeconds(jobs[2], 1)) / 3600.0, 5, 10);
+      const bool comma = std::string(c.locale) == "de_DE" || std::string(c.locale) == "id_ID";
+      if (comma) std::replace(hours.begin(), hours.end(), '.', ',');
+      EXPECT_EQ(lines[kCountsHeaderLines + 1].substr(0, 10), hours);
     } else {
       EXPECT_EQ(Messages(),
                 std::vector<QString>{QStringLiteral("'") + QString::fromLatin1(c.typed) +

@@ -57,8 +57,12 @@ LiveValues ComputeLiveValues(const TPolynomialCalibrator& calibrator, uint32_t s
   return v;
 }
 
+// Five decimals, at most 14 significant digits.
+constexpr int kLiveDecimals = 5;
+constexpr int kLiveDigits = 14;
+
 std::string LiveValueText(double value, char decimalSeparator) {
-  return WithDecimalSeparator(PointText(value, std::chars_format::fixed, 5), decimalSeparator);
+  return FixedFloatText(value, kLiveDecimals, kLiveDigits, decimalSeparator);
 }
 
 bool ParseFilterText(const std::string& text, int& filter) {

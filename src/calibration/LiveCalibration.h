@@ -48,7 +48,8 @@ struct LiveValues {
 LiveValues ComputeLiveValues(const TPolynomialCalibrator& calibrator, uint32_t subId,
                              double pressureCount, double temperatureCount,
                              uint8_t pressureUnitCode, uint8_t temperatureIsCelsius);
-// A value as the read-out shows it: fixed-point with five decimals.
+// A value as the read-out shows it: fixed-point with five decimals and at most 14 significant
+// digits, with the given decimal separator.
 std::string LiveValueText(double value, char decimalSeparator = '.');
 
 // The filter box's text as a whole number (optional blanks and sign, decimal digits); false when

@@ -390,6 +390,9 @@ TEST_F(UtilitiesDownload, StartTimeInTheUsersOwnForms) {
       {"en_GB", "04/12/2024 9:30:00", "Start of job:  12/04/2024 09:30:00 AM"},
       {"en_GB", "13/4/2024 10:00:00", "Start of job:  04/13/2024 10:00:00 AM"},
       {"en_GB", "3/15/2024 2:05:09 PM", nullptr},
+      // Before 30 December 1899 and at the calendar's start.
+      {"en_GB", "29/12/1899 12:00:00", "Start of job:  12/29/1899 12:00:00 PM"},
+      {"en_GB", "1/1/0001 00:00:01", "Start of job:  01/01/0001 12:00:01 AM"},
       {"de_DE", "15.03.24 14:05:09", "Start of job:  03/15/2024 02:05:09 PM"},
       {"de_DE", "2024-03-15T14:05:09", "Start of job:  03/15/2024 02:05:09 PM"},
       {"de_DE", "03/15/2024 02:05:09 PM", nullptr},

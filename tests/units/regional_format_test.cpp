@@ -196,6 +196,7 @@ TEST_F(CLibraryNumberLocale, NumberTextsKeepTheSeparatorTheyAreGiven) {
   EXPECT_EQ(GeneralFloatText(1e20, ','), "1E20");
   EXPECT_EQ(LiveValueText(-12.345678, ','), "-12,34568");
   EXPECT_EQ(LiveValueText(1.5, '.'), "1.50000");
+  EXPECT_EQ(LiveValueText(123456789012.345678, ','), "123456789012,35000");
   EXPECT_EQ(FixedFloatText(1234.5, 2, 12, ',', "."), "1.234,50");
   EXPECT_EQ(PointText(0.5, std::chars_format::fixed, 3), "0.500");
   // The calibration data's stored numbers read with "." in every locale.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "PointNumbers.h"
 #include "TestPaths.h"
 #include "calibration/PolynomialCalibrator_unit.h"
 
@@ -56,11 +57,10 @@ std::string WriteDat(const std::vector<CalibrationPoint>& pts, const std::string
   const std::string path = test::TestFilePath("cal_" + std::to_string(n++) + ".dat");
   std::ofstream f(path, std::ios::binary);
   f << "Serial 1234,12/15/2026\r\nline 2\r\nline 3\r\nline 4\r\n";
-  char line[160];
   for (const CalibrationPoint& p : pts) {
-    std::snprintf(line, sizeof line, "%.9g,%.9g,%.3f,%.3f\r\n", p.pressure, p.temperature, p.countA,
-                  p.countB);
-    f << line << extra;
+    f << test::PointGeneral(p.pressure, 9) << ',' << test::PointGeneral(p.temperature, 9) << ','
+      << test::PointFixed(p.countA, 3) << ',' << test::PointFixed(p.countB, 3) << "\r\n"
+      << extra;
   }
   f << tail;
   return path;

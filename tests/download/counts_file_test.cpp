@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "PointNumbers.h"
 #include "TestPaths.h"
 #include "download/CountsRecordFile.h"
 #include "units/DateTime.h"
@@ -112,9 +113,7 @@ TEST(CountsRecordFile, SampleLinesInBothFieldOrders) {
 // The fixed-point rule worked out on the exact decimal value of the double: decimals limited by the
 // significant digits of the unrounded whole part, half away from zero, zeros filled in.
 std::string ReferenceFixed(double value, int decimals, int significant, char separator) {
-  char exact[512];
-  std::snprintf(exact, sizeof exact, "%.200f", std::fabs(value));  // every digit of a double
-  std::string text(exact);
+  const std::string text = test::PointFixed(std::fabs(value), 200);  // every digit of a double
   const size_t point = text.find('.');
   std::string whole = text.substr(0, point), fraction = text.substr(point + 1);
   int kept = decimals;

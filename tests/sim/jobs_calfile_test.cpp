@@ -9,6 +9,7 @@
 
 #include "CalibrationFile.h"
 #include "JobGenerator.h"
+#include "PointNumbers.h"
 #include "TestPaths.h"
 #include "calibration/PolynomialCalibrator_unit.h"
 
@@ -79,9 +80,8 @@ TEST(JobsCalibrationFile, DefaultFileCoversTheCalibrationRangeWithinTheToolsText
       const auto fields = SplitDatLine(lines[i]);
       double values[4];
       for (int f = 0; f < 4; ++f) {
-        char* end = nullptr;
-        values[f] = std::strtod(fields[f].c_str(), &end);
-        ASSERT_TRUE(!fields[f].empty() && *end == '\0') << lines[i];
+        values[f] = test::PointNumber(fields[f]);
+        ASSERT_FALSE(std::isnan(values[f])) << lines[i];
       }
       minP = std::min(minP, values[0]);
       maxP = std::max(maxP, values[0]);

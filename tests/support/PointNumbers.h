@@ -16,6 +16,13 @@ inline std::string PointFixed(double value, int decimals, int width = 0) {
   return s;
 }
 
+// As printf's "%.*g" in the C locale.
+inline std::string PointGeneral(double value, int digits) {
+  char text[64];
+  const auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::general, digits);
+  return std::string(text, r.ec == std::errc() ? r.ptr : text);
+}
+
 // As strtod in the C locale, over the whole text but its blanks; not-a-number when it is none.
 inline double PointNumber(const std::string& text) {
   size_t begin = text.find_first_not_of(' ');

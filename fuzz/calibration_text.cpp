@@ -89,8 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (summarized) FUZZ_CHECK(summary.points > kMaxCalibrationPoints);
   }
 
-  if (read && separator == '.') {
-    // The points written back with every digit they need read back bit for bit.
+  if (read) {
+    // The points written back with every digit they need, with ".", read back bit for bit in
+    // either locale.
     std::string written =
         "Calibration Date,1/1/2026\r\nSerial Number,1\r\nSensor,P+T\r\nheader\r\n";
     char field[40];

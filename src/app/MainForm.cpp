@@ -1,12 +1,10 @@
 #include "app/MainForm.h"
 
 #include <QAbstractItemDelegate>
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -15,7 +13,6 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include "app/PageTabsAccessible.h"
 #include "app/RadioGroup.h"
@@ -157,29 +154,6 @@ void TForm1::BuildControlTable() {
   };
 }
 
-void TForm1::ConnectHandlers() {
-  connect(RadioGroupLanguage, &RadioGroup::clicked, this,
-          [this] { Guarded([this] { RadioGroupLanguageClick(); }); });
-  connect(RadioGroupPressureUnits, &RadioGroup::clicked, this,
-          [this] { Guarded([this] { RadioGroupPressureUnitsClick(); }); });
-  connect(RadioGroupTempUnits, &RadioGroup::clicked, this,
-          [this] { Guarded([this] { RadioGroupTempUnitsClick(); }); });
-  connect(EditWorkingDir, &QLineEdit::textChanged, this,
-          [this] { Guarded([this] { EditWorkingDirExit(); }); });
-  connect(ButtonStop, &QPushButton::clicked, this, [this] { Link.ButtonStopClick(); });
-  ConnectToolHandlers();
-  ConnectCalibrationHandlers();
-  ConnectDownloadHandlers();
-  ConnectMaintenanceHandlers();
-  ConnectProgramHandlers();
-  ConnectMemoryViewHandlers();
-  for (QWidget* watched :
-       {static_cast<QWidget*>(EditWorkingDir), static_cast<QWidget*>(EditDefaultSampleRate2),
-        static_cast<QWidget*>(EditDefaultDuration2), static_cast<QWidget*>(EditBatteryTotal2)}) {
-    watched->installEventFilter(this);
-  }
-}
-
 void TForm1::FormCreate() {
   {
     splash_ = new TKRVSplash(this);
@@ -248,35 +222,6 @@ void TForm1::SetControlsEnabled(bool Enabled) {
     rule.control->setEnabled(Enabled && (!rule.needsOpenPort || Link.PortOpen()));
   }
   controlsEnabled_ = Enabled;
-}
-
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  const QEvent::Type type = event->type();
-  if (type == QEvent::KeyPress && watched == windowHandle()) {
-    // Every key of the window passes its QWindow once, before the focused control sees it.
-    const auto* key = static_cast<QKeyEvent*>(event);
-    FormKeyDown(key->key(), key->modifiers(), key->isAutoRepeat());
-  } else if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
-    if (watched == EditWorkingDir) {
-      // Focus taken or given back by a modal window of this application (a message box over
-      // the edit) is not the user entering or leaving the edit.
-      if (QApplication::activeModalWidget() != nullptr) return QWidget::eventFilter(watched, event);
-      Guarded([this] { EditWorkingDirExit(); });
-    } else if (type == QEvent::FocusOut && watched == EditDefaultSampleRate2) {
-      EditDefaultSampleRate2Exit();
-    } else if (type == QEvent::FocusOut && watched == EditDefaultDuration2) {
-      EditDefaultDuration2Exit();
-    } else if (type == QEvent::FocusOut && watched == EditBatteryTotal2) {
-      EditBatteryTotal2Exit();
-    }
-  }
-  return QWidget::eventFilter(watched, event);
-}
-
-void TForm1::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  // The native window exists from the first show; the filter previews its keys.
-  if (QWindow* window = windowHandle()) window->installEventFilter(this);
 }
 
 void TForm1::ReportHandlerError(const char* what) {

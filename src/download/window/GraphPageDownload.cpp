@@ -53,15 +53,6 @@ MonthNames LocaleMonthNames() {
 
 }  // namespace
 
-void TForm1::ConnectDownloadHandlers() {
-  connect(ButtonDownload, &QPushButton::clicked, this,
-          [this] { Guarded([this] { ButtonDownloadClick(); }); });
-  connect(ButtonDownloadAll, &QPushButton::clicked, this,
-          [this] { Guarded([this] { ButtonDownloadAllClick(); }); });
-  ConnectUtilitiesDownloadHandlers();
-  ConnectGraphPageHandlers();
-}
-
 void TForm1::ScanJobDirectory(bool ShowDialog) {
   SelectedJob = -1;
   JobScanResult scan;

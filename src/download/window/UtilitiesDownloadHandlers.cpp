@@ -117,13 +117,6 @@ std::optional<QDateTime> ParseDateTime(const QString& text) {
 
 }  // namespace
 
-void TForm1::ConnectUtilitiesDownloadHandlers() {
-  connect(ButtonDownloadJob, &QPushButton::clicked, this,
-          [this] { Guarded([this] { ButtonDownloadJobClick(); }); });
-  connect(ButtonViewFile, &QPushButton::clicked, this,
-          [this] { Guarded([this] { ButtonViewFileClick(); }); });
-}
-
 void TForm1::ButtonDownloadJobClick() {
   ControlsDisabledScope controls(*this);
   Link.StopRequested = 0;

@@ -31,15 +31,6 @@ QString Joined(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-void TForm1::ConnectMaintenanceHandlers() {
-  connect(ButtonErase, &QPushButton::clicked, this,
-          [this] { Guarded([this] { ButtonEraseClick(); }); });
-  connect(ButtonFormatTool, &QPushButton::clicked, this,
-          [this] { Guarded([this] { ButtonFormatToolClick(); }); });
-  connect(ButtonResetTool, &QPushButton::clicked, this,
-          [this] { Guarded([this] { ButtonResetToolClick(); }); });
-}
-
 bool TForm1::EraseDataFiles() {
   {
     NormalCursorScope arrow;

@@ -89,15 +89,6 @@ class ProgrammingLogFile {
 
 }  // namespace
 
-void TForm1::ConnectProgramHandlers() {
-  connect(ButtonProgramTool, &QPushButton::clicked, this,
-          [this] { Guarded([this] { ButtonProgramToolClick(); }); });
-  connect(ButtonGetProgram, &QPushButton::clicked, this,
-          [this] { Guarded([this] { ButtonGetProgramClick(); }); });
-  connect(ButtonPrintProgram, &QPushButton::clicked, this,
-          [this] { Guarded([this] { ButtonPrintProgramClick(); }); });
-}
-
 void TForm1::ButtonProgramToolClick() {
   // A step still being typed belongs to the program.
   CommitGridEdit();

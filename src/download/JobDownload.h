@@ -14,7 +14,7 @@
 #include "download/FlashReader.h"
 #include "download/JobDirectory.h"
 #include "download/JobRecordFile.h"
-#include "download/ProgressText.h"
+#include "units/ProgressText.h"
 
 namespace downsight {
 

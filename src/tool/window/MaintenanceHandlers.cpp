@@ -8,6 +8,7 @@
 #include "app/ProgressFrm.h"
 #include "app/ScopeGuards.h"
 #include "tool/ToolMaintenance.h"
+#include "units/ProgressText.h"
 
 namespace downsight {
 

@@ -1,6 +1,5 @@
 #include "app/MainForm.h"
 
-#include <QAbstractItemDelegate>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
@@ -11,7 +10,6 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "app/PageTabsAccessible.h"
@@ -193,11 +191,8 @@ void TForm1::CloseSplash() {
 }
 
 void TForm1::WaitUntilSplashTime(uint32_t start) {
-  for (;;) {
-    const uint32_t elapsed = environment_.TickCount() - start;
-    if (elapsed > kSplashMinimumMs) break;
-    environment_.ProcessMessages(kSplashMinimumMs + 1 - elapsed);
-  }
+  const uint32_t elapsed = environment_.TickCount() - start;
+  if (elapsed <= kSplashMinimumMs) Link.Pause(kSplashMinimumMs + 1 - elapsed);
 }
 
 void TForm1::FormClose() {
@@ -229,42 +224,6 @@ void TForm1::ReportHandlerError(const char* what) {
                            ? QString::fromLocal8Bit(what)
                            : QStringLiteral("An unexpected error ended the operation.");
   prompts_.Error(text);
-}
-
-QString TForm1::GridCell(int col, int row) const {
-  const QTableWidgetItem* item = StringGrid1->item(row, col);
-  return item != nullptr ? item->text() : QString();
-}
-
-void TForm1::SetGridCell(int col, int row, const QString& text) {
-  QTableWidgetItem* item = StringGrid1->item(row, col);
-  if (item == nullptr) {
-    item = new QTableWidgetItem;
-    StringGrid1->setItem(row, col, item);
-  }
-  item->setText(text);
-}
-
-void TForm1::NumberProgramRows() {
-  for (int row = 2; row <= 16; ++row) SetGridCell(0, row, QString::number(row - 1));
-}
-
-void TForm1::CommitGridEdit() {
-  for (int row = 0; row < StringGrid1->rowCount(); ++row) {
-    for (int col = 0; col < StringGrid1->columnCount(); ++col) {
-      const QModelIndex index = StringGrid1->model()->index(row, col);
-      QWidget* editor = StringGrid1->indexWidget(index);
-      if (editor == nullptr) continue;
-      QAbstractItemDelegate* delegate = StringGrid1->itemDelegateForIndex(index);
-      emit delegate->commitData(editor);
-      emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
-    }
-  }
-}
-
-void TForm1::SelectGridCorner() {
-  StringGrid1->clearSelection();
-  StringGrid1->setCurrentCell(0, 0, QItemSelectionModel::NoUpdate);
 }
 
 }  // namespace downsight

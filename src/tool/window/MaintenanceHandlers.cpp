@@ -8,14 +8,12 @@
 #include "app/ProgressFrm.h"
 #include "app/ScopeGuards.h"
 #include "tool/ToolMaintenance.h"
+#include "tool/window/ProgramPage.h"
 #include "units/ProgressText.h"
 
 namespace downsight {
 
 namespace {
-
-constexpr int kStatusCol = 0;
-constexpr int kStatusRow = 0;
 
 QString Text(const char* text) {
   return QString::fromLatin1(text);

@@ -66,13 +66,8 @@ bool TForm1::FindToolPort() {
 
 void TForm1::ReadToolAndRadioInfo(bool ToolAnswered) {
   ReadToolInformation(ToolAnswered);
-  LinkEnvironment& environment = Link.Environment();
-  const uint32_t start = environment.TickCount();
   Link.ProcessMessages();
-  for (uint32_t elapsed = environment.TickCount() - start;
-       Link.ReplyReady != 1 && elapsed < kSettleWaitMs; elapsed = environment.TickCount() - start) {
-    environment.ProcessMessages(kSettleWaitMs - elapsed);
-  }
+  if (Link.ReplyReady != 1) Link.WaitForFlag(Link.ReplyReady, kSettleWaitMs);
   ReadRadioConfig(0);
 }
 

@@ -135,6 +135,8 @@ void TForm1::BuildControlTable() {
       {ButtonCopyGraph, any},
       {ButtonPrintGraph, any},
       {ButtonErase, port},
+      // These two rows repeat the second and third on purpose: the rule list stands whole, in its
+      // order and with its repeats, and a repeated row only sets the same state again.
       {ButtonCalibrateStart, port},
       {ButtonReadSNCalibrate, port},
       {ButtonReadToolInfo, port},

@@ -19,6 +19,8 @@
 #include "app/MainForm.h"
 #include "app/ScopeGuards.h"
 #include "app/ShellText.h"
+#include "download/LinkFlashReader.h"
+#include "download/PolynomialCalibratorAdapter.h"
 #include "download/UtilitiesDownload.h"
 #include "download/window/RecordFileDialog.h"
 #include "units/DateTime.h"
@@ -231,7 +233,7 @@ void TForm1::DownloadJobByNumber() {
 
   LinkFlashReader reader(Link);
   PlainTextLog log(RichEdit1);
-  const PolynomialCalibration calibration(*Calibrator);
+  const PolynomialCalibratorAdapter calibration(*Calibrator);
   const UtilitiesJobResult result = DownloadCountsJob(reader, setup, calibration, hooks, log);
   if (SeriesPress->dataCount() > 0) Chart1->rescaleAxes(true);
   Chart1->replot(QCustomPlot::rpQueuedReplot);

@@ -12,6 +12,7 @@
 #include "JobGenerator.h"
 #include "download/JobDownload.h"
 #include "download/JobRecordFile.h"
+#include "download/PolynomialCalibratorAdapter.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ void BenchDecode() {
   job.glitches = {{3, 9, -1}, {40, 100, -1}};
   const auto laid = sim::LayJobs(flash, {job}, model);
   const TPolynomialCalibrator calibrator = bench::FittedCalibrator(model);
-  const PolynomialCalibration calibration(calibrator);
+  const PolynomialCalibratorAdapter calibration(calibrator);
 
   std::vector<uint8_t> block(kBlockSize);
   JobSeries series;

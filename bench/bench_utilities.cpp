@@ -25,15 +25,16 @@
 #include <cstdlib>
 #include <memory>
 
+#include "../tests/e2e/ToolSimProcess.h"
 #include "BenchSupport.h"
 #include "BenchWindow.h"
-#include "../tests/e2e/ToolSimProcess.h"
 #include "CalibrationFile.h"
 #include "JobGenerator.h"
 #include "ScriptedPrompts.h"
 #include "app/MainForm.h"
 #include "download/CountsRecordFile.h"
 #include "download/JobDownload.h"
+#include "download/PolynomialCalibratorAdapter.h"
 #include "download/UtilitiesDownload.h"
 #include "link/LinkConstants.h"
 #include "link/QtLinkEnvironment.h"
@@ -201,7 +202,7 @@ void CoreDecode(const QTemporaryDir& dir) {
   job.sampleIntervalSeconds = 1;
   const auto laid = sim::LayJobs(flash, {job}, model);
   const TPolynomialCalibrator calibrator = bench::FittedCalibrator(model);
-  const PolynomialCalibration calibration(calibrator);
+  const PolynomialCalibratorAdapter calibration(calibrator);
   CountsRecordFile file;
   file.Create(QDir(dir.path()).filePath(QStringLiteral("core.rec")).toStdString(), {}, false, {});
   CountsDecodeState state;

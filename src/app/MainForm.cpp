@@ -1,21 +1,16 @@
 #include "app/MainForm.h"
 
-#include <QAbstractItemDelegate>
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include "app/PageTabsAccessible.h"
 #include "app/RadioGroup.h"
@@ -140,6 +135,8 @@ void TForm1::BuildControlTable() {
       {ButtonCopyGraph, any},
       {ButtonPrintGraph, any},
       {ButtonErase, port},
+      // These two rows repeat the second and third on purpose: the rule list stands whole, in its
+      // order and with its repeats, and a repeated row only sets the same state again.
       {ButtonCalibrateStart, port},
       {ButtonReadSNCalibrate, port},
       {ButtonReadToolInfo, port},
@@ -155,29 +152,6 @@ void TForm1::BuildControlTable() {
       {ButtonBatteryRead2, port},
       {ButtonBatterySave2, port},
   };
-}
-
-void TForm1::ConnectHandlers() {
-  connect(RadioGroupLanguage, &RadioGroup::clicked, this,
-          [this] { Guarded([this] { RadioGroupLanguageClick(); }); });
-  connect(RadioGroupPressureUnits, &RadioGroup::clicked, this,
-          [this] { Guarded([this] { RadioGroupPressureUnitsClick(); }); });
-  connect(RadioGroupTempUnits, &RadioGroup::clicked, this,
-          [this] { Guarded([this] { RadioGroupTempUnitsClick(); }); });
-  connect(EditWorkingDir, &QLineEdit::textChanged, this,
-          [this] { Guarded([this] { EditWorkingDirExit(); }); });
-  connect(ButtonStop, &QPushButton::clicked, this, [this] { Link.ButtonStopClick(); });
-  ConnectToolHandlers();
-  ConnectCalibrationHandlers();
-  ConnectDownloadHandlers();
-  ConnectMaintenanceHandlers();
-  ConnectProgramHandlers();
-  ConnectMemoryViewHandlers();
-  for (QWidget* watched :
-       {static_cast<QWidget*>(EditWorkingDir), static_cast<QWidget*>(EditDefaultSampleRate2),
-        static_cast<QWidget*>(EditDefaultDuration2), static_cast<QWidget*>(EditBatteryTotal2)}) {
-    watched->installEventFilter(this);
-  }
 }
 
 void TForm1::FormCreate() {
@@ -219,11 +193,8 @@ void TForm1::CloseSplash() {
 }
 
 void TForm1::WaitUntilSplashTime(uint32_t start) {
-  for (;;) {
-    const uint32_t elapsed = environment_.TickCount() - start;
-    if (elapsed > kSplashMinimumMs) break;
-    environment_.ProcessMessages(kSplashMinimumMs + 1 - elapsed);
-  }
+  const uint32_t elapsed = environment_.TickCount() - start;
+  if (elapsed <= kSplashMinimumMs) Link.Pause(kSplashMinimumMs + 1 - elapsed);
 }
 
 void TForm1::FormClose() {
@@ -250,76 +221,11 @@ void TForm1::SetControlsEnabled(bool Enabled) {
   controlsEnabled_ = Enabled;
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-  const QEvent::Type type = event->type();
-  if (type == QEvent::KeyPress && watched == windowHandle()) {
-    // Every key of the window passes its QWindow once, before the focused control sees it.
-    const auto* key = static_cast<QKeyEvent*>(event);
-    FormKeyDown(key->key(), key->modifiers(), key->isAutoRepeat());
-  } else if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
-    if (watched == EditWorkingDir) {
-      // Focus taken or given back by a modal window of this application (a message box over
-      // the edit) is not the user entering or leaving the edit.
-      if (QApplication::activeModalWidget() != nullptr) return QWidget::eventFilter(watched, event);
-      Guarded([this] { EditWorkingDirExit(); });
-    } else if (type == QEvent::FocusOut && watched == EditDefaultSampleRate2) {
-      EditDefaultSampleRate2Exit();
-    } else if (type == QEvent::FocusOut && watched == EditDefaultDuration2) {
-      EditDefaultDuration2Exit();
-    } else if (type == QEvent::FocusOut && watched == EditBatteryTotal2) {
-      EditBatteryTotal2Exit();
-    }
-  }
-  return QWidget::eventFilter(watched, event);
-}
-
-void TForm1::showEvent(QShowEvent* event) {
-  QWidget::showEvent(event);
-  // The native window exists from the first show; the filter previews its keys.
-  if (QWindow* window = windowHandle()) window->installEventFilter(this);
-}
-
 void TForm1::ReportHandlerError(const char* what) {
   const QString text = what != nullptr && what[0] != '\0'
                            ? QString::fromLocal8Bit(what)
                            : QStringLiteral("An unexpected error ended the operation.");
   prompts_.Error(text);
-}
-
-QString TForm1::GridCell(int col, int row) const {
-  const QTableWidgetItem* item = StringGrid1->item(row, col);
-  return item != nullptr ? item->text() : QString();
-}
-
-void TForm1::SetGridCell(int col, int row, const QString& text) {
-  QTableWidgetItem* item = StringGrid1->item(row, col);
-  if (item == nullptr) {
-    item = new QTableWidgetItem;
-    StringGrid1->setItem(row, col, item);
-  }
-  item->setText(text);
-}
-
-void TForm1::NumberProgramRows() {
-  for (int row = 2; row <= 16; ++row) SetGridCell(0, row, QString::number(row - 1));
-}
-
-void TForm1::CommitGridEdit() {
-  for (int row = 0; row < StringGrid1->rowCount(); ++row) {
-    for (int col = 0; col < StringGrid1->columnCount(); ++col) {
-      const QModelIndex index = StringGrid1->model()->index(row, col);
-      QWidget* editor = StringGrid1->indexWidget(index);
-      if (editor == nullptr) continue;
-      QAbstractItemDelegate* delegate = StringGrid1->itemDelegateForIndex(index);
-      emit delegate->commitData(editor);
-      emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
-    }
-  }
-}
-
-void TForm1::SelectGridCorner() {
-  StringGrid1->clearSelection();
-  StringGrid1->setCurrentCell(0, 0, QItemSelectionModel::NoUpdate);
 }
 
 }  // namespace downsight

@@ -124,7 +124,8 @@ class TForm1 : public QWidget {
   void ReadBatteryInfo(bool ToolAnswered = true);
   void ButtonBatteryReadClick();
   void ButtonBatterySaveClick();
-  void ConnectToolHandlers();
+  // "Set BAT" of the restricted page: the page's total taken over, then ButtonBatterySaveClick.
+  void ButtonBatterySave2Click();
   // The decoded settings record, valid after the first tool read.
   TToolSettings ToolSettings;
   // Whether the last tool read got an answer to its identity request.
@@ -174,7 +175,6 @@ class TForm1 : public QWidget {
   void ButtonCalibrateStartClick();
   void ButtonCalibrateStopClick();
   void ReadCalibrationSample(bool First);
-  void ConnectCalibrationHandlers();
   // The message beep of a page written or a reading taken.
   void CalibrationBeep();
   // Kept by the last load of the tool's calibration data (8-bit text, psi, degrees Celsius).
@@ -190,7 +190,6 @@ class TForm1 : public QWidget {
   void ButtonGetProgramClick();
   void ReadProgramFromTool();
   void ButtonPrintProgramClick();
-  void ConnectProgramHandlers();
 
   // Memory views of the Utilities page.
   void ButtonReadBlockClick();
@@ -201,7 +200,6 @@ class TForm1 : public QWidget {
   void ShowBlockHex();
   void ShowPageHex();
   void ShowLineHex();
-  void ConnectMemoryViewHandlers();
 
   // Maintenance: erase of the job data, format and reset.
   // True when the user confirmed and every sector's job data were erased.
@@ -209,14 +207,12 @@ class TForm1 : public QWidget {
   void ButtonEraseClick();
   void ButtonFormatToolClick();
   void ButtonResetToolClick();
-  void ConnectMaintenanceHandlers();
 
   // Job download: the job directory, the Graph page's downloads and the job on the graph.
   void ScanJobDirectory(bool ShowDialog);
   bool DownloadJob(int32_t JobIndex);
   void ButtonDownloadClick();
   void ButtonDownloadAllClick();
-  void ConnectDownloadHandlers();
   // Shows the series by sensor type and redraws the graph once.
   void ShowDownloadedSeries();
   downsight::JobTable JobTable;
@@ -231,7 +227,8 @@ class TForm1 : public QWidget {
   void ListJobsToLog();
   void DownloadJobByNumber();
   void ButtonViewFileClick();
-  void ConnectUtilitiesDownloadHandlers();
+  // The Utilities page's Stop: the link's stop request.
+  void ButtonStopClick();
   // Jobs of the last Utilities listing; job numbers beyond them are refused.
   int32_t UtilitiesJobsListed = 0;
 
@@ -239,7 +236,6 @@ class TForm1 : public QWidget {
   void Chart1MouseDown(const QPoint& position);
   void ButtonPrintGraphClick();
   void ButtonCopyGraphClick();
-  void ConnectGraphPageHandlers();
 
   // Window.
   QTabWidget* PageControl1 = nullptr;
@@ -490,6 +486,7 @@ class TForm1 : public QWidget {
   void BuildPageTool(QWidget* page);
   void BuildPageToolTrim(QWidget* page);
   void BuildControlTable();
+  // The one wiring table of every control to its handler (MainFormHandlers.cpp).
   void ConnectHandlers();
   void PlaceRadioModuleControls();
   // The address of a memory view from the spin edits it uses (sector and block, with the page

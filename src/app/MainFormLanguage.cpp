@@ -12,6 +12,7 @@
 
 #include "app/MainForm.h"
 #include "app/RadioGroup.h"
+#include "tool/window/ProgramPage.h"
 
 namespace downsight {
 
@@ -56,10 +57,10 @@ void TForm1::ApplyLanguage() {
       {tabText(kPageGraph), {"Graph", "Grafico", "Grafik"}},
       {tabText(kPageCalibrate), {"Calibrate", "Herrm", "Alat"}},
       {tabText(kPageTool), {"Tool", "Tool", "Tool"}},
-      {cellText(1, 0), {"     Rate", "Muestreo", "   Kecepatan"}},
-      {cellText(2, 0), {"    Interval", "   Intervalo", "    Interval"}},
-      {cellText(1, 1), {"(Secs/Sample)", "(Seg/Muestra)", "(Det./Sampel)"}},
-      {cellText(2, 1), {"    (Hours)", "    (Horas)", "     (Jam)"}},
+      {cellText(kRateCol, kCaptionRow), {"     Rate", "Muestreo", "   Kecepatan"}},
+      {cellText(kHoursCol, kCaptionRow), {"    Interval", "   Intervalo", "    Interval"}},
+      {cellText(kRateCol, kUnitRow), {"(Secs/Sample)", "(Seg/Muestra)", "(Det./Sampel)"}},
+      {cellText(kHoursCol, kUnitRow), {"    (Hours)", "    (Horas)", "     (Jam)"}},
       {buttonText(ButtonReadSNProgram), {"Tool Serial No.", "Tool Serial No.", "Nomor Seri"}},
       {buttonText(ButtonGetProgram), {"Get Program", "Leer. Prog.", "Panggil Program"}},
       {buttonText(ButtonProgramTool), {"Program Tool", "Prog. Herram.", "Isi Program"}},

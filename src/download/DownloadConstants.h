@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "link/LinkConstants.h"
+#include "link/ToolMemoryMap.h"
 #include "tool/ToolCodes.h"
 
 namespace downsight {
@@ -11,11 +12,6 @@ namespace downsight {
 constexpr int kRecordSize = 8;
 constexpr int kRecordsPerLine = kLineSize / kRecordSize;  // 8
 constexpr int kSampleRecordsPerBlock = 1023;              // records 1..1023 behind the header
-constexpr int kBadBlockBitmapBytes = 32;
-constexpr int kReservedBlockCount = 4;  // blocks 0..3 of sector 0
-constexpr int kLastDataBlock = 254;     // block 255 of a sector is never a data block
-constexpr int kEndOfMemoryBlock = 255;  // the end row's block when the data reach the end
-constexpr int kMaxSectorCount = 256;    // a sector number travels in one byte
 constexpr uint32_t kEmptyCount = 0xFFFFFF;
 constexpr uint32_t kEmptyTime = 0xFFFF;
 constexpr uint8_t kJobStartByte = 0x37;
@@ -51,7 +47,6 @@ constexpr int kBadSampleReportLimit = 10;
 constexpr double kPressureCeilingFactor = 1.2;
 
 // Progress.
-constexpr int kEstimateFromPercent = 20;        // block walk: average over blocks from here on
 constexpr int kWriteEstimateAfterPercent = 10;  // record file: time text above this
 constexpr int kWriteProgressLines = 1024;
 
@@ -64,7 +59,6 @@ constexpr const char* kDownloadCaptionPrefix = "Download Progress - Job ";
 constexpr const char* kDownloadingMessage = "Data is downloading, please wait...";
 constexpr const char* kSavingCaption = "Download Progress";
 constexpr const char* kSavingMessage = "Data is saving to file, please wait...";
-constexpr const char* kTimeRemainingCaption = "Time remaining: ";
 constexpr const char* kJobDownloadCaption = "Job Download";
 constexpr const char* kOpenFailedMessage = "An error occurred while opening file.";
 constexpr const char* kWriteFailedMessage = "An error occurred while writing file.";

@@ -1,15 +1,12 @@
 #pragma once
 // What the job walk and the download need from the link: line and block reads, the stop flag, the
-// event pump and the tick counter. LinkFlashReader serves them from DeviceLink; tests serve them
-// from a memory image.
+// event pump and the tick counter. LinkFlashReader (LinkFlashReader.h) serves them from
+// DeviceLink; tests serve them from a memory image.
 #include <cstdint>
-#include <vector>
 
 #include "download/DownloadConstants.h"
 
 namespace downsight {
-
-class DeviceLink;
 
 class FlashReader {
  public:
@@ -35,21 +32,5 @@ class FlashReader {
 // For the reads whose answer decides a listing: the bad-block bitmaps and the header lines.
 bool ReadFlashLineWithTries(FlashReader& reader, int sector, int block, int page, int line,
                             uint8_t* out);
-
-class LinkFlashReader : public FlashReader {
- public:
-  explicit LinkFlashReader(DeviceLink& link);
-  bool ReadFlashLine(int sector, int block, int page, int line, uint8_t* out) override;
-  bool ReadFlashBlock(int sector, int block, const uint8_t*& data) override;
-  bool StopRequested() override;
-  void ClearStopRequest() override;
-  void ProcessMessages() override;
-  uint32_t TickCount() override;
-  bool PortOpen() override;
-
- private:
-  DeviceLink& link_;
-  std::vector<uint8_t> block_;
-};
 
 }  // namespace downsight

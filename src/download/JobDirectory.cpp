@@ -7,28 +7,11 @@
 
 namespace downsight {
 
-BadBlockBitmap BadBlockBitmap::FromLine(const uint8_t* line) {
-  BadBlockBitmap b;
-  std::copy(line, line + kBadBlockBitmapBytes, b.bits.begin());
-  return b;
-}
-
-bool BadBlockBitmap::Usable(int block) const {
-  if (block < 0 || block >= kBadBlockBitmapBytes * 8) return false;
-  return (bits[static_cast<size_t>(block / 8)] >> (block % 8)) & 1;
-}
-
 bool ReadBadBlockBitmap(FlashReader& reader, int sector, BadBlockBitmap& bitmap) {
   uint8_t line[kLineSize] = {};
   const bool answered = ReadFlashLineWithTries(reader, 0, 0, 0, sector + 1, line);
   bitmap = BadBlockBitmap::FromLine(line);
   return answered;
-}
-
-bool IsUsableDataBlock(const BadBlockBitmap& bitmap, int sector, int block) {
-  if (block < 0 || block > kLastDataBlock) return false;
-  if (sector == 0 && block < kReservedBlockCount) return false;
-  return bitmap.Usable(block);
 }
 
 void JobTable::Reset() {

@@ -1,30 +1,19 @@
 #pragma once
-// The job directory: the bad-block table, the usable data blocks in walk order, the job table and
-// the walk that fills it, and the texts of the job dialog.
-#include <array>
+// The job directory: the bad-block table's read, the job table and the walk that fills it, and
+// the texts of the job dialog.
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "download/BlockDecoding.h"
 #include "download/FlashReader.h"
+#include "link/ToolMemoryMap.h"
 
 namespace downsight {
-
-// The usable-block bits of one sector: bit k of byte i stands for block i * 8 + k, 1 = usable.
-struct BadBlockBitmap {
-  std::array<uint8_t, kBadBlockBitmapBytes> bits{};
-  // From the first 32 bytes of the sector's line in the bad-block table.
-  static BadBlockBitmap FromLine(const uint8_t* line);
-  bool Usable(int block) const;
-};
 
 // Reads the bitmap of `sector` (line sector + 1 of sector 0, block 0), with the tries of a line
 // read; false when none was answered.
 bool ReadBadBlockBitmap(FlashReader& reader, int sector, BadBlockBitmap& bitmap);
-
-// Block 0..254, marked usable, and not one of the reserved blocks 0..3 of sector 0.
-bool IsUsableDataBlock(const BadBlockBitmap& bitmap, int sector, int block);
 
 struct JobTableRow {
   int32_t sector = -1;

@@ -9,30 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "calibration/PolynomialCalibrator_unit.h"
 #include "download/BlockDecoding.h"
 #include "download/FlashReader.h"
 #include "download/JobDirectory.h"
 #include "download/JobRecordFile.h"
-#include "download/ProgressText.h"
+#include "units/ProgressText.h"
 
 namespace downsight {
-
-// The calibrator as the decoding sees it.
-class PolynomialCalibration : public Calibration {
- public:
-  explicit PolynomialCalibration(const TPolynomialCalibrator& calibrator) : c_(calibrator) {}
-  double GetPressure(double a, double b) const override { return c_.GetPressure(a, b); }
-  double GetTemperature(double a, double b) const override { return c_.GetTemperature(a, b); }
-  // The calibrator's own arithmetic, run on several samples side by side so that the
-  // extended-precision chains overlap.
-  void Convert(const double* pressureCounts, const double* temperatureCounts, size_t n,
-               bool withPressure, bool withTemperature, double* pressure,
-               double* temperature) const override;
-
- private:
-  const TPolynomialCalibrator& c_;
-};
 
 // Where the walk over the job's blocks ended.
 enum class DownloadEnd {

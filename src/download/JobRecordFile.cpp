@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "download/DownloadConstants.h"
-#include "download/ProgressText.h"
 #include "download/RecordOutput.h"
+#include "units/ProgressText.h"
 #include "units/UnitConversion.h"
 
 namespace downsight {

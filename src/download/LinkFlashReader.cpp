@@ -1,4 +1,5 @@
-#include "download/FlashReader.h"
+#include "download/LinkFlashReader.h"
+
 #include "link/DeviceLink.h"
 
 namespace downsight {

@@ -176,6 +176,8 @@ void DecodeCountsBlock(const uint8_t* block, CountsDecodeState& st, const Calibr
     if (rec.TemperatureCounts == kEmptyCount || rec.TemperatureCounts == 0) continue;
     uint32_t time = st.wrapCount * kTimeWrap + rec.Time;
     if (time < st.previousTime) {
+      // Meant: the first sample after a wrap gets one second more, and only that one, as counts
+      // files have always had it; the Graph page's decoding (BlockDecoding.cpp) adds none.
       ++st.wrapCount;
       time = st.wrapCount * kTimeWrap + rec.Time + 1;
     }

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "download/DownloadConstants.h"
+#include "link/ToolMemoryMap.h"
 
 namespace downsight {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "download/JobDirectory.h"
-#include "download/ProgressText.h"
+#include "link/ToolMemoryMap.h"
+#include "units/ProgressText.h"
 
 namespace downsight {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "download/DownloadConstants.h"
 #include "link/DeviceLink.h"
+#include "link/ToolMemoryMap.h"
 
 namespace downsight {
 

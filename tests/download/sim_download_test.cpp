@@ -10,6 +10,8 @@
 #include "VirtualLinkEnvironment.h"
 #include "VirtualTool.h"
 #include "download/JobDownload.h"
+#include "download/LinkFlashReader.h"
+#include "download/PolynomialCalibratorAdapter.h"
 #include "link/DeviceLink.h"
 
 namespace downsight {
@@ -90,7 +92,7 @@ TEST_F(SimDownload, ListsAndDownloadsAGeneratedJobWithItsFaults) {
             (std::vector<std::string>{"Job  1. 2046 Samples", "Job  2. 3069 Samples"}));
   EXPECT_EQ(scan.LastJobIndex(), 1);
 
-  PolynomialCalibration cal(calibrator);
+  PolynomialCalibratorAdapter cal(calibrator);
   DownloadedJob job;
   const JobDownloadResult r = DownloadJobBlocks(*reader, Setup(scan, 1), cal, job, nullptr);
   EXPECT_EQ(r.end, DownloadEnd::Finished);
@@ -114,7 +116,7 @@ TEST_F(SimDownload, ListsAndDownloadsAGeneratedJobWithItsFaults) {
 TEST_F(SimDownload, CorruptReplyIsRetriedAndLostRepliesEndTheJob) {
   Lay(0x25, {Job(3000, 10)});
   const JobScanResult scan = WalkJobDirectory(*reader, 2, 0x25);
-  PolynomialCalibration cal(calibrator);
+  PolynomialCalibratorAdapter cal(calibrator);
   {
     sim::FaultSpec corrupt;
     corrupt.kind = sim::FaultKind::CorruptByte;
@@ -156,7 +158,7 @@ TEST_F(SimDownload, BatchConversionEqualsTheCalibrator) {
   odd.CalInfo.CFF.DegreeB = 11;
   for (int k = 25; k < kMaxCoefficients; ++k) odd.CalInfo.CFF.Coefficients[k] = 1e-30L * k;
   for (const TPolynomialCalibrator* c : {&calibrator, &odd}) {
-    const PolynomialCalibration batch(*c);
+    const PolynomialCalibratorAdapter batch(*c);
     std::vector<double> P, T;
     for (int i = 0; i < 1001; ++i) {  // an odd count leaves a remainder
       P.push_back(2000000 + i * 6007.25);
@@ -181,7 +183,7 @@ TEST_F(SimDownload, LoRaJobCarriesItsStartTime) {
   Lay(kDeviceLoRa900, {job});
   const JobScanResult scan = WalkJobDirectory(*reader, 2, kDeviceLoRa900);
   ASSERT_EQ(scan.jobLines.size(), 1u);
-  PolynomialCalibration cal(calibrator);
+  PolynomialCalibratorAdapter cal(calibrator);
   DownloadedJob out;
   const JobDownloadResult r = DownloadJobBlocks(*reader, Setup(scan, 0), cal, out, nullptr);
   EXPECT_TRUE(r.Ok);

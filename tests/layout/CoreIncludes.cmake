@@ -1,9 +1,10 @@
 # Fails when a core file (the top level of a subsystem folder) includes a header of Qt Widgets or
 # Qt Print Support, the chart, or anything under app/ or a window/ folder: the core stays free of
-# widgets and of the window side.
+# widgets and of the window side. It fails as well when a core file includes a core folder that
+# comes after its own in CORE_FOLDERS: each folder builds only on itself and those before it.
 #
-# Arguments: SOURCE_DIR (the src folder), CORE_FOLDERS and WIDGET_HEADER_DIRS (the include folders
-# whose headers are window-side), both "|"-separated.
+# Arguments: SOURCE_DIR (the src folder), CORE_FOLDERS (in their order) and WIDGET_HEADER_DIRS (the
+# include folders whose headers are window-side), both "|"-separated.
 cmake_minimum_required(VERSION 3.21)
 string(REPLACE "|" ";" CORE_FOLDERS "${CORE_FOLDERS}")
 string(REPLACE "|" ";" WIDGET_HEADER_DIRS "${WIDGET_HEADER_DIRS}")
@@ -25,6 +26,7 @@ foreach(folder IN LISTS CORE_FOLDERS)
   if(NOT files)
     message(FATAL_ERROR "no core files found in ${SOURCE_DIR}/${folder}")
   endif()
+  list(FIND CORE_FOLDERS "${folder}" own_rank)
   foreach(file IN LISTS files)
     math(EXPR checked "${checked} + 1")
     file(STRINGS "${file}" lines REGEX "^[ \t]*#[ \t]*include")
@@ -35,17 +37,20 @@ foreach(folder IN LISTS CORE_FOLDERS)
       set(header "${CMAKE_MATCH_1}")
       get_filename_component(first "${header}" NAME)
       string(REGEX MATCH "^[^/]+" top "${header}")
-      set(bad FALSE)
+      list(FIND CORE_FOLDERS "${top}" included_rank)
+      set(why "")
       if(header MATCHES "^app/" OR header MATCHES "(^|/)window/")
-        set(bad TRUE)
+        set(why "window side")
       elseif(top IN_LIST forbidden OR first IN_LIST forbidden)
-        set(bad TRUE)
+        set(why "widgets")
       elseif(first MATCHES "^qcustomplot")
-        set(bad TRUE)
+        set(why "the chart")
+      elseif(header MATCHES "/" AND included_rank GREATER own_rank)
+        set(why "a folder after ${folder}")
       endif()
-      if(bad)
+      if(why)
         file(RELATIVE_PATH name "${SOURCE_DIR}" "${file}")
-        list(APPEND faults "${name}: ${header}")
+        list(APPEND faults "${name}: ${header} (${why})")
       endif()
     endforeach()
   endforeach()
@@ -53,6 +58,6 @@ endforeach()
 
 if(faults)
   list(JOIN faults "\n  " text)
-  message(FATAL_ERROR "core files include window-side headers:\n  ${text}")
+  message(FATAL_ERROR "core files include what they must not:\n  ${text}")
 endif()
-message(STATUS "${checked} core files include no window-side header")
+message(STATUS "${checked} core files include no window-side header and no later core folder")

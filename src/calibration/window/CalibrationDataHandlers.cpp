@@ -55,16 +55,6 @@ void PrepareCalibrator(TForm1& form) {
 
 }  // namespace
 
-void TForm1::ConnectCalibrationHandlers() {
-  connect(ButtonReadCalInfo, &QPushButton::clicked, this,
-          [this] { Guarded([this] { ButtonReadCalInfoClick(); }); });
-  connect(ButtonSaveDat, &QPushButton::clicked, this,
-          [this] { Guarded([this] { ButtonSaveDatClick(); }); });
-  connect(ButtonCalibrateStart, &QPushButton::clicked, this,
-          [this] { Guarded([this] { ButtonCalibrateStartClick(); }); });
-  connect(ButtonCalibrateStop, &QPushButton::clicked, this, [this] { ButtonCalibrateStopClick(); });
-}
-
 void TForm1::CalibrationBeep() {
   prompts().Beep();
 }

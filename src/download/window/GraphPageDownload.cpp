@@ -20,10 +20,12 @@
 #include "app/ScopeGuards.h"
 #include "app/ShellText.h"
 #include "app/WaitingInformationFrm.h"
+#include "download/LinkFlashReader.h"
+#include "download/PolynomialCalibratorAdapter.h"
 #include "download/RecordFileNames.h"
 #include "download/window/DownloadDialogue.h"
-#include "download/window/RecordFileDialog.h"
 #include "download/window/JobGraph.h"
+#include "download/window/RecordFileDialog.h"
 
 namespace downsight {
 
@@ -52,15 +54,6 @@ MonthNames LocaleMonthNames() {
 }
 
 }  // namespace
-
-void TForm1::ConnectDownloadHandlers() {
-  connect(ButtonDownload, &QPushButton::clicked, this,
-          [this] { Guarded([this] { ButtonDownloadClick(); }); });
-  connect(ButtonDownloadAll, &QPushButton::clicked, this,
-          [this] { Guarded([this] { ButtonDownloadAllClick(); }); });
-  ConnectUtilitiesDownloadHandlers();
-  ConnectGraphPageHandlers();
-}
 
 void TForm1::ScanJobDirectory(bool ShowDialog) {
   SelectedJob = -1;
@@ -144,7 +137,7 @@ bool TForm1::DownloadJob(int32_t JobIndex) {
   hooks.tickCount = [this] { return environment().TickCount(); };
 
   LinkFlashReader reader(Link);
-  const PolynomialCalibration calibration(*Calibrator);
+  const PolynomialCalibratorAdapter calibration(*Calibrator);
   const DownloadOutcome outcome =
       DownloadJobToFile(reader, setup, calibration, Downloaded, onBlock, FileName8(RecordFileName),
                         header, units, hooks);

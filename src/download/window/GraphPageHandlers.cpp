@@ -7,7 +7,6 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QTime>
 #include <algorithm>
@@ -49,16 +48,6 @@ void PaintChart(QCustomPlot* chart, QPaintDevice& device, const QRect& area) {
 }
 
 }  // namespace
-
-void TForm1::ConnectGraphPageHandlers() {
-  connect(Chart1, &QCustomPlot::mousePress, this, [this](QMouseEvent* event) {
-    Guarded([this, event] { Chart1MouseDown(event->position().toPoint()); });
-  });
-  connect(ButtonPrintGraph, &QPushButton::clicked, this,
-          [this] { Guarded([this] { ButtonPrintGraphClick(); }); });
-  connect(ButtonCopyGraph, &QPushButton::clicked, this,
-          [this] { Guarded([this] { ButtonCopyGraphClick(); }); });
-}
 
 void TForm1::Chart1MouseDown(const QPoint& position) {
   const QSharedPointer<QCPGraphDataContainer> pressure = SeriesPress->data();

@@ -18,6 +18,8 @@
 #include "app/MainForm.h"
 #include "app/ScopeGuards.h"
 #include "app/ShellText.h"
+#include "download/LinkFlashReader.h"
+#include "download/PolynomialCalibratorAdapter.h"
 #include "download/UtilitiesDownload.h"
 #include "download/window/RecordFileDialog.h"
 #include "units/DateTime.h"
@@ -70,13 +72,6 @@ double ToDateTime(const QDateTime& t) {
 }
 
 }  // namespace
-
-void TForm1::ConnectUtilitiesDownloadHandlers() {
-  connect(ButtonDownloadJob, &QPushButton::clicked, this,
-          [this] { Guarded([this] { ButtonDownloadJobClick(); }); });
-  connect(ButtonViewFile, &QPushButton::clicked, this,
-          [this] { Guarded([this] { ButtonViewFileClick(); }); });
-}
 
 void TForm1::ButtonDownloadJobClick() {
   ControlsDisabledScope controls(*this);
@@ -192,7 +187,7 @@ void TForm1::DownloadJobByNumber() {
 
   LinkFlashReader reader(Link);
   PlainTextLog log(RichEdit1);
-  const PolynomialCalibration calibration(*Calibrator);
+  const PolynomialCalibratorAdapter calibration(*Calibrator);
   const UtilitiesJobResult result = DownloadCountsJob(reader, setup, calibration, hooks, log);
   if (SeriesPress->dataCount() > 0) Chart1->rescaleAxes(true);
   Chart1->replot(QCustomPlot::rpQueuedReplot);

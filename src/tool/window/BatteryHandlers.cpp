@@ -52,4 +52,11 @@ void TForm1::ButtonBatterySaveClick() {
   ReportUnconfirmedWrites();
 }
 
+void TForm1::ButtonBatterySave2Click() {
+  // The restricted page's total reaches the full page's edit when the user leaves it; the click
+  // takes it over as well, should the button be pressed without the edit losing the focus.
+  EditBatteryTotal2Exit();
+  ButtonBatterySaveClick();
+}
+
 }  // namespace downsight

@@ -8,13 +8,12 @@
 #include "app/ProgressFrm.h"
 #include "app/ScopeGuards.h"
 #include "tool/ToolMaintenance.h"
+#include "tool/window/ProgramPage.h"
+#include "units/ProgressText.h"
 
 namespace downsight {
 
 namespace {
-
-constexpr int kStatusCol = 0;
-constexpr int kStatusRow = 0;
 
 QString Text(const char* text) {
   return QString::fromLatin1(text);
@@ -30,15 +29,6 @@ QString Joined(const std::vector<std::string>& lines) {
 }
 
 }  // namespace
-
-void TForm1::ConnectMaintenanceHandlers() {
-  connect(ButtonErase, &QPushButton::clicked, this,
-          [this] { Guarded([this] { ButtonEraseClick(); }); });
-  connect(ButtonFormatTool, &QPushButton::clicked, this,
-          [this] { Guarded([this] { ButtonFormatToolClick(); }); });
-  connect(ButtonResetTool, &QPushButton::clicked, this,
-          [this] { Guarded([this] { ButtonResetToolClick(); }); });
-}
 
 bool TForm1::EraseDataFiles() {
   {

@@ -34,19 +34,6 @@ std::optional<int> SpinValue(Prompts& prompts, const QSpinBox* spin) {
 
 }  // namespace
 
-void TForm1::ConnectMemoryViewHandlers() {
-  connect(ButtonReadBlock, &QPushButton::clicked, this,
-          [this] { Guarded([this] { ButtonReadBlockClick(); }); });
-  connect(ButtonReadPage, &QPushButton::clicked, this,
-          [this] { Guarded([this] { ButtonReadPageClick(); }); });
-  connect(ButtonReadLine, &QPushButton::clicked, this,
-          [this] { Guarded([this] { ButtonReadLineClick(); }); });
-  connect(ButtonReadEE, &QPushButton::clicked, this,
-          [this] { Guarded([this] { ButtonReadEEClick(); }); });
-  connect(ButtonBadBlockTable, &QPushButton::clicked, this,
-          [this] { Guarded([this] { ButtonBadBlockTableClick(); }); });
-}
-
 void TForm1::TypeHex(int count) {
   // The digits land at the insertion point as typed ones would, in one edit.
   QTextCursor cursor = RichEdit1->textCursor();

@@ -20,17 +20,12 @@
 #include "link/LinkConstants.h"
 #include "tool/SamplingProgram.h"
 #include "tool/ToolCodes.h"
+#include "tool/window/ProgramPage.h"
 
 namespace downsight {
 
 namespace {
 
-constexpr int kStatusCol = 0;
-constexpr int kStatusRow = 0;
-constexpr int kRateCol = 1;
-constexpr int kHoursCol = 2;
-constexpr int kFirstStepRow = 2;
-constexpr int kLastStepRow = 16;
 // A lost or corrupt reply to the program's read is asked for once more.
 constexpr int kProgramReadTries = 2;
 constexpr const char* kPrintTitle = "Print Screen";
@@ -79,15 +74,6 @@ class ProgrammingLogFile {
 };
 
 }  // namespace
-
-void TForm1::ConnectProgramHandlers() {
-  connect(ButtonProgramTool, &QPushButton::clicked, this,
-          [this] { Guarded([this] { ButtonProgramToolClick(); }); });
-  connect(ButtonGetProgram, &QPushButton::clicked, this,
-          [this] { Guarded([this] { ButtonGetProgramClick(); }); });
-  connect(ButtonPrintProgram, &QPushButton::clicked, this,
-          [this] { Guarded([this] { ButtonPrintProgramClick(); }); });
-}
 
 void TForm1::ButtonProgramToolClick() {
   // A step still being typed belongs to the program.

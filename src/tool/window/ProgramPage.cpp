@@ -1,4 +1,8 @@
-// The Program page: the step table of the sampling program and its estimates.
+// The Program page: the step table of the sampling program and its estimates, and the table's
+// cells as the handlers read and write them.
+#include "tool/window/ProgramPage.h"
+
+#include <QAbstractItemDelegate>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -14,9 +18,6 @@
 namespace downsight {
 
 namespace {
-constexpr int kGridColumns = 3;
-constexpr int kGridRows = 17;
-constexpr int kFixedRows = 2;
 constexpr int kColumnWidths[kGridColumns] = {60, 90, 90};
 }  // namespace
 
@@ -42,7 +43,7 @@ void TForm1::BuildPageProgram(QWidget* page) {
   for (int row = 0; row < kGridRows; ++row) {
     for (int col = 0; col < kGridColumns; ++col) {
       auto* item = new QTableWidgetItem;
-      if (row < kFixedRows || col == 0) {
+      if (row < kFixedRows || col == kStepNumberCol) {
         item->setFlags(Qt::ItemIsEnabled);
         item->setBackground(fixedBrush);
       }
@@ -90,6 +91,43 @@ void TForm1::BuildPageProgram(QWidget* page) {
   }
   grid->setColumnStretch(1, 1);
   side->addStretch(1);
+}
+
+QString TForm1::GridCell(int col, int row) const {
+  const QTableWidgetItem* item = StringGrid1->item(row, col);
+  return item != nullptr ? item->text() : QString();
+}
+
+void TForm1::SetGridCell(int col, int row, const QString& text) {
+  QTableWidgetItem* item = StringGrid1->item(row, col);
+  if (item == nullptr) {
+    item = new QTableWidgetItem;
+    StringGrid1->setItem(row, col, item);
+  }
+  item->setText(text);
+}
+
+void TForm1::NumberProgramRows() {
+  for (int row = kFirstStepRow; row <= kLastStepRow; ++row)
+    SetGridCell(kStepNumberCol, row, QString::number(row - kFirstStepRow + 1));
+}
+
+void TForm1::CommitGridEdit() {
+  for (int row = 0; row < StringGrid1->rowCount(); ++row) {
+    for (int col = 0; col < StringGrid1->columnCount(); ++col) {
+      const QModelIndex index = StringGrid1->model()->index(row, col);
+      QWidget* editor = StringGrid1->indexWidget(index);
+      if (editor == nullptr) continue;
+      QAbstractItemDelegate* delegate = StringGrid1->itemDelegateForIndex(index);
+      emit delegate->commitData(editor);
+      emit delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+  }
+}
+
+void TForm1::SelectGridCorner() {
+  StringGrid1->clearSelection();
+  StringGrid1->setCurrentCell(kStatusRow, kStatusCol, QItemSelectionModel::NoUpdate);
 }
 
 }  // namespace downsight

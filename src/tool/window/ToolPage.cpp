@@ -103,6 +103,8 @@ void TForm1::BuildPageTool(QWidget* page) {
   EditEncryptionKey = ui::Edit(content, "EditEncryptionKey");
   EditEncryptionKey->setAccessibleName(QStringLiteral("Encryption key"));
   EditEncryptionKey->setMaxLength(16);
+  // The key is a secret: the edit shows it masked.
+  EditEncryptionKey->setEchoMode(QLineEdit::Password);
   EditEncryptionKey->setEnabled(false);
   encryption->addWidget(CheckBoxEncryption);
   encryption->addWidget(EditEncryptionKey, 1);

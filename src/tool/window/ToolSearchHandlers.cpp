@@ -66,13 +66,8 @@ bool TForm1::FindToolPort() {
 
 void TForm1::ReadToolAndRadioInfo(bool ToolAnswered) {
   ReadToolInformation(ToolAnswered);
-  LinkEnvironment& environment = Link.Environment();
-  const uint32_t start = environment.TickCount();
   Link.ProcessMessages();
-  for (uint32_t elapsed = environment.TickCount() - start;
-       Link.ReplyReady != 1 && elapsed < kSettleWaitMs; elapsed = environment.TickCount() - start) {
-    environment.ProcessMessages(kSettleWaitMs - elapsed);
-  }
+  if (Link.ReplyReady != 1) Link.WaitForFlag(Link.ReplyReady, kSettleWaitMs);
   ReadRadioConfig(0);
 }
 
@@ -99,37 +94,6 @@ void TForm1::ButtonReadSNUtilitiesClick() {
 void TForm1::ButtonReadSNCalibrateClick() {
   // The Calibrate page's button reads at once, as "Read Tool Info" does: no pings first.
   ButtonReadToolInfoClick();
-}
-
-void TForm1::ConnectToolHandlers() {
-  const std::pair<QPushButton*, void (TForm1::*)()> buttons[] = {
-      {ButtonConnectToTool, &TForm1::ButtonConnectToToolClick},
-      {ButtonReadToolInfo, &TForm1::ButtonReadToolInfoClick},
-      {ButtonReadToolInfo2, &TForm1::ButtonReadToolInfoClick},
-      {ButtonReadSNProgram, &TForm1::ButtonReadSNProgramClick},
-      {ButtonReadSNUtilities, &TForm1::ButtonReadSNUtilitiesClick},
-      {ButtonReadSNCalibrate, &TForm1::ButtonReadSNCalibrateClick},
-      {ButtonSaveCalInfo, &TForm1::ButtonSaveCalInfoClick},
-      {ButtonSaveCalInfo2, &TForm1::ButtonSaveCalInfo2Click},
-      {ButtonSaveDefaultLogging, &TForm1::ButtonSaveDefaultLoggingClick},
-      {ButtonBatteryRead, &TForm1::ButtonBatteryReadClick},
-      {ButtonBatteryRead2, &TForm1::ButtonBatteryReadClick},
-      {ButtonBatterySave, &TForm1::ButtonBatterySaveClick},
-  };
-  for (const auto& [button, handler] : buttons) {
-    connect(button, &QPushButton::clicked, this,
-            [this, handler = handler] { Guarded([this, handler] { (this->*handler)(); }); });
-  }
-  // The restricted page's total reaches the full page's edit when the user leaves it; the click
-  // takes it over as well, should the button be pressed without the edit losing the focus.
-  connect(ButtonBatterySave2, &QPushButton::clicked, this, [this] {
-    Guarded([this] {
-      EditBatteryTotal2Exit();
-      ButtonBatterySaveClick();
-    });
-  });
-  // The key is a secret: the edit shows it masked.
-  EditEncryptionKey->setEchoMode(QLineEdit::Password);
 }
 
 }  // namespace downsight

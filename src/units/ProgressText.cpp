@@ -1,8 +1,6 @@
-#include "download/ProgressText.h"
+#include "units/ProgressText.h"
 
 #include <cmath>
-
-#include "download/DownloadConstants.h"
 
 namespace downsight {
 

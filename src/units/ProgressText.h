@@ -1,9 +1,15 @@
 #pragma once
-// Percentages and remaining-time estimates of the download's progress window.
+// The progress window's texts and figures, shared by the erase and the downloads: the remaining
+// time as text, and the block walk's percentages and remaining-time estimates.
 #include <cstdint>
 #include <string>
 
 namespace downsight {
+
+// The caption in front of the remaining time.
+constexpr const char* kTimeRemainingCaption = "Time remaining: ";
+// The block walk's estimate averages over the blocks from this percentage on.
+constexpr int kEstimateFromPercent = 20;
 
 // "2 Minutes, 5 Seconds" from 60 seconds on, "59 Seconds" below; a negative count is taken as 0.
 std::string TimeRemainingText(int64_t seconds);

@@ -1,10 +1,10 @@
-#include "download/JobDownload.h"
+#include "download/PolynomialCalibratorAdapter.h"
 
 namespace downsight {
 
-void PolynomialCalibration::Convert(const double* P, const double* T, size_t n, bool withPressure,
-                                    bool withTemperature, double* pressure,
-                                    double* temperature) const {
+void PolynomialCalibratorAdapter::Convert(const double* P, const double* T, size_t n,
+                                          bool withPressure, bool withTemperature, double* pressure,
+                                          double* temperature) const {
   if (withPressure) {
     TPolynomialCalibrator::EvaluateMany(c_.CalInfo.CFF, P, T, n, pressure);
   } else {

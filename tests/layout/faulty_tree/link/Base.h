@@ -1,0 +1,3 @@
+#pragma once
+// Breaks the rule: the core includes the window side.
+#include "app/MainForm.h"

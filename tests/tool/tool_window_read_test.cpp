@@ -6,7 +6,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QSpinBox>
 #include <optional>
 #include <set>
@@ -412,7 +411,14 @@ TEST_F(ToolWindowTest, ToolWithoutInformationShowsTheDefaults) {
   VirtualTool& tool = AddTool(config);
   ASSERT_EQ(tool.InfoStatusWord(), 0xFFFF);
   Start();
-  const QString today = QLocale().toString(QDate::currentDate(), QLocale::ShortFormat);
+  // Today's date in the C locale's short form, "d MMM yyyy".
+  const QDate date = QDate::currentDate();
+  const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  const QString today = QStringLiteral("%1 %2 %3")
+                            .arg(date.day())
+                            .arg(QLatin1String(months[date.month() - 1]))
+                            .arg(date.year());
   ExpectShown({{"EditSN", "4711"},
                {"EditPrRating", " "},
                {"EditTpRating", " "},

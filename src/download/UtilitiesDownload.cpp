@@ -235,7 +235,7 @@ UtilitiesJobResult DownloadCountsJob(FlashReader& reader, const UtilitiesJobSetu
     return result;
   };
   auto finishWithCount = [&] {
-    if (file.IsOpen()) log.SetLastLine(SamplesLine(state.sampleCount));
+    if (file.IsOpen()) log.SetLastLine(SamplesLine(file.SamplesHeld()));
     return finish(UtilitiesJobEnd::Finished);
   };
   auto stopped = [&] {
@@ -247,11 +247,13 @@ UtilitiesJobResult DownloadCountsJob(FlashReader& reader, const UtilitiesJobSetu
     const bool countsFirst = hooks.countsFirst ? hooks.countsFirst() : false;
     DecodeCountsBlock(block.data(), state, calibration, setup.subId, setup.units, countsFirst, file,
                       *points);
-    result.samples = state.sampleCount;
     if (hooks.plot) hooks.plot(*points);
-    log.SetLastLine(SamplesLine(state.sampleCount));
-    // Each block reaches the disk whole, so "View File" and a later failure find complete blocks.
-    return file.Flush();
+    // Each block reaches the disk whole, so "View File" and a later failure find complete blocks;
+    // the count shown is what the file holds, also after a write that failed.
+    const bool flushed = file.Flush();
+    result.samples = file.SamplesHeld();
+    log.SetLastLine(SamplesLine(file.SamplesHeld()));
+    return flushed;
   };
 
   const int32_t sectors = std::clamp<int32_t>(setup.sectorCount, 0, kMaxSectorCount);

@@ -470,6 +470,8 @@ TEST(CountsJob, FileThatCannotBeCreatedOrWritten) {
     EXPECT_EQ(w.end, UtilitiesJobEnd::FileFailed);
     EXPECT_TRUE(w.fileCreated);
     EXPECT_EQ(full.reader.blockReads, 1);  // the first block's flush failed
+    EXPECT_EQ(w.samples, 0);
+    EXPECT_EQ(full.log.lines.back(), "        # of Samples: 0");  // what the file holds
   }
 }
 

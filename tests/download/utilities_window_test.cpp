@@ -483,6 +483,15 @@ TEST_F(UtilitiesDownload, RecordFileThatCannotBeCreatedOrWritten) {
         messages[0].startsWith(QStringLiteral("An error occurred while writing file.\n") + file))
         << messages[0].toStdString();
     EXPECT_EQ(QFile(file).size(), static_cast<qint64>(kLimit));
+    // The count shown is that of the whole sample lines the file holds, behind its seven lines
+    // of header and titles.
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const qsizetype wholeLines = written.readAll().count("\r\n");
+    ASSERT_GT(wholeLines, 7);
+    const std::vector<std::string> log = Log();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], "        # of Samples: " + std::to_string(wholeLines - 7));
     EXPECT_EQ(Log().back(), "Finished Downloading");
     ExpectUtilitiesUsable();
   }

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -520,6 +521,82 @@ TEST_F(UtilitiesDownload, ViewFile) {
   f.ButtonViewFile->click();
   EXPECT_EQ(f.RichEdit1->toPlainText(),
             QStringLiteral("Start of job:  x\nSerial number: 12\u00BA"));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A counts file of `lines` sample lines behind a header whose serial number and calibration
+// date hold characters of the code page's bytes 0x80..0x9F; returns the text the log must show.
+QString WriteLargeCountsFile(const QString& path, int lines) {
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  QByteArray bytes =
+      "Start of job:  03/15/2024 02:05:09 PM\r\nSerial number: \x80\x96\x92\x93\r\n"
+      "Calibration:   30\x96"
+      "12\x96"
+      "2026\r\n";
+  QString text = QStringLiteral(
+      "Start of job:  03/15/2024 02:05:09 PM\nSerial number: \u20AC\u2013\u2019\u201C\n"
+      "Calibration:   30\u201312\u20132026");
+  for (int i = 0; i < lines; ++i) {
+    const QByteArray line = QByteArray::number(i).rightJustified(10, ' ') + "     14.700";
+    bytes += line + "\r\n";
+    text += QLatin1Char('\n') + QString::fromLatin1(line);
+  }
+  file.write(bytes);
+  return text;
+}
+
+// A file of several megabytes comes in pieces with the window's events handled between them,
+// under the hourglass and with the operations disabled; it shows byte for byte the characters
+// of the code page.
+TEST_F(UtilitiesDownload, ViewFileLoadsALargeFileInPiecesInTheCodePage) {
+  TForm1& f = StartThree();
+  f.RecordFileName = Path(QStringLiteral("large.rec"));
+  const QString expected = WriteLargeCountsFile(f.RecordFileName, 200000);
+  int pumps = 0, busy = 0;
+  env.onProcess = [&] {
+    ++pumps;
+    const QCursor* cursor = QApplication::overrideCursor();
+    busy += cursor != nullptr && cursor->shape() == Qt::WaitCursor &&
+            !f.ButtonDownloadJob->isEnabled() && !f.ButtonFormatTool->isEnabled();
+  };
+  f.ButtonViewFile->click();
+  EXPECT_GT(pumps, 10);
+  EXPECT_EQ(busy, pumps);
+  EXPECT_EQ(f.RichEdit1->toPlainText(), expected);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  ExpectUtilitiesUsable();
+}
+
+// "View File" clicked again, or the window closed, while a file loads.
+TEST_F(UtilitiesDownload, ViewFileAgainOrACloseDuringTheLoad) {
+  {
+    TForm1& f = StartThree();
+    f.RecordFileName = Path(QStringLiteral("large.rec"));
+    const QString expected = WriteLargeCountsFile(f.RecordFileName, 100000);
+    int clicks = 0;
+    env.onEvent = [&] {
+      if (clicks++ == 3) f.ButtonViewFile->click();
+      return false;
+    };
+    f.ButtonViewFile->click();
+    EXPECT_EQ(f.RichEdit1->toPlainText(), expected);  // the file once, whole
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ExpectUtilitiesUsable();
+    CloseWindow();
+  }
+  TForm1& f = StartThree();
+  f.RecordFileName = Path(QStringLiteral("large.rec"));
+  const QString expected = WriteLargeCountsFile(f.RecordFileName, 100000);
+  int pumps = 0;
+  env.onEvent = [&] {
+    if (++pumps == 3) f.close();
+    return false;
+  };
+  f.ButtonViewFile->click();
+  EXPECT_EQ(pumps, 3);  // no piece after the close
+  EXPECT_TRUE(expected.startsWith(f.RichEdit1->toPlainText()));
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 

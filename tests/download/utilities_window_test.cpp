@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTextBlock>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -564,6 +565,9 @@ TEST_F(UtilitiesDownload, ViewFileLoadsALargeFileInPiecesInTheCodePage) {
   EXPECT_GT(pumps, 10);
   EXPECT_EQ(busy, pumps);
   EXPECT_EQ(f.RichEdit1->toPlainText(), expected);
+  // The log's last line is the file's: what the log writes next goes behind it.
+  EXPECT_EQ(f.RichEdit1->document()->lastBlock().text(),
+            expected.mid(expected.lastIndexOf(QLatin1Char('\n')) + 1));
   EXPECT_TRUE(Messages().empty());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   ExpectUtilitiesUsable();

@@ -302,7 +302,7 @@ void TForm1::ButtonViewFileClick() {
           QStringLiteral("The file %1 cannot be read: %2").arg(RecordFileName, file.errorString()));
       return;
     }
-    if (n == 0) return;
+    if (n == 0) break;
     text.resize(n + 1);
     text.resize(static_cast<qsizetype>(decoder.Decode(piece.constData(), static_cast<size_t>(n),
                                                       reinterpret_cast<char16_t*>(text.data()))));
@@ -312,6 +312,16 @@ void TForm1::ButtonViewFileClick() {
     Link.ProcessMessages();
     // The window closed, or "View File" clicked again, meanwhile: this load ends here.
     if (Link.Closing || load != viewFileLoads_) return;
+  }
+  // The last line is a paragraph of its own, as the lines the log writes after it: a download
+  // running meanwhile rewrites only that line.
+  const QTextBlock last = RichEdit1->document()->lastBlock();
+  const int cut = last.text().lastIndexOf(QChar::LineSeparator);
+  if (cut >= 0) {
+    QTextCursor separator(last);
+    separator.setPosition(last.position() + cut);
+    separator.setPosition(last.position() + cut + 1, QTextCursor::KeepAnchor);
+    separator.insertText(QStringLiteral("\n"));
   }
 }
 

@@ -525,6 +525,22 @@ TEST_F(UtilitiesDownload, ViewFile) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+// The window closed during a block read: the block the close cut short is not taken, nothing
+// more is sent, and the file keeps the blocks read before.
+TEST_F(UtilitiesDownload, ClosingTheWindowDuringABlockReadKeepsTheCompleteBlocks) {
+  TForm1& f = StartThree();
+  const QString file = Path(QStringLiteral("closed.rec"));
+  AnswerJob(QStringLiteral("2"), file, std::optional<QString>());
+  CloseWindowDuring(CmdReadBlock, kCalibrationRead + 3);  // job 2's third block
+  f.ButtonDownloadJob->click();
+  ASSERT_TRUE(closedAtMs.has_value());
+  EXPECT_LE(env.NowMs() - *closedAtMs, 201u);
+  EXPECT_EQ(tool->FrameLog().size(), framesAtClose);
+  QFile written(file);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_EQ(written.readAll().count("\r\n"), static_cast<qsizetype>(kCountsHeaderLines + 2046));
+}
+
 // A counts file of `lines` sample lines behind a header whose serial number and calibration
 // date hold characters of the code page's bytes 0x80..0x9F; returns the text the log must show.
 QString WriteLargeCountsFile(const QString& path, int lines) {

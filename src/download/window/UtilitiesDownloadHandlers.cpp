@@ -30,11 +30,11 @@ namespace downsight {
 namespace {
 
 constexpr const char* kOpenFailedText = "An error occurred while opening file.";
+constexpr const char* kWriteFailedText = "An error occurred while writing file.";
 // "View File" reads this much of the file between two looks at the window's events, and puts
 // this many lines into one paragraph of the log.
 constexpr qint64 kViewPieceBytes = qint64{1} << 18;
 constexpr int kViewLinesPerParagraph = 32;
-constexpr const char* kWriteFailedText = "An error occurred while writing file.";
 
 // The log's lines as the download writes them.
 class PlainTextLog : public DownloadLog {

@@ -40,10 +40,17 @@ bool VirtualLinkEnvironment::DeliverDue() {
 
 void VirtualLinkEnvironment::ProcessMessages(uint32_t maxWaitMs) {
   ++calls_;
-  if (processing_) return;
+  if (processing_) {
+    // A wait inside an event handler (the window's close pausing, say) lets the clock go on;
+    // nothing is delivered into the handler that is running.
+    if (inEvent_) nowMs_ += maxWaitMs;
+    return;
+  }
   processing_ = true;
   if (onProcess) onProcess();
+  inEvent_ = true;
   const bool handled = onEvent && onEvent();
+  inEvent_ = false;
   if (!DeliverDue() && maxWaitMs > 0 && !handled) {
     uint64_t target = nowMs_ + maxWaitMs;
     const std::optional<uint64_t> next = NextDueMs();

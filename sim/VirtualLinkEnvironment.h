@@ -30,7 +30,8 @@ class VirtualLinkEnvironment : public downsight::LinkEnvironment {
   void SetTickCount(uint32_t tick) { startTick_ = tick - static_cast<uint32_t>(nowMs_); }
   // Delivers what is due; when nothing is and maxWaitMs > 0, advances to the next delivery
   // (rounded up to a whole millisecond) or by maxWaitMs, whichever is first, and delivers.
-  // A call made while a delivery is running (from inside a received handler) does nothing.
+  // A call made while a delivery is running (from inside a received handler) does nothing; one
+  // made from inside onEvent moves the clock on by maxWaitMs and delivers nothing.
   void ProcessMessages(uint32_t maxWaitMs) override;
 
   uint64_t NowMs() const { return nowMs_; }
@@ -57,6 +58,7 @@ class VirtualLinkEnvironment : public downsight::LinkEnvironment {
   uint64_t nowMs_ = 0;
   uint64_t calls_ = 0;
   bool processing_ = false;
+  bool inEvent_ = false;
   std::vector<Source*> sources_;
 };
 

@@ -210,6 +210,8 @@ void TForm1::FormClose() {
 
 void TForm1::closeEvent(QCloseEvent* event) {
   FormClose();
+  // An operation still running under this close sends nothing more and waits no longer.
+  Link.Closing = true;
   event->accept();
 }
 

@@ -523,6 +523,8 @@ class TForm1 : public QWidget {
   TKRVSplash* splash_ = nullptr;
   // The argument of the last SetControlsEnabled: false while an operation runs.
   bool controlsEnabled_ = false;
+  // Counts the loads of "View File": a load started meanwhile takes the log over.
+  int viewFileLoads_ = 0;
   // True while "Path does not exist." is up: the focus the box takes and gives back is not
   // the user leaving the edit.
   bool refusingWorkingDir_ = false;

@@ -1,5 +1,6 @@
 #include "download/CountsRecordFile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -235,6 +236,8 @@ bool CountsRecordFile::Create(const std::string& path, const CountsRecordHeader&
     return false;
   }
   decimalSeparator_ = units.decimalSeparator;
+  pendingLineEnds_.clear();
+  samplesHeld_ = 0;
   out->Put("Start of job:  " + CountsStartTimeText(header.JobStartTime, header.timeSeparator) +
            kLineEnd);
   out->Put("File name:     " + EncodeCodePage8(header.fileName) + kLineEnd);
@@ -254,20 +257,28 @@ void CountsRecordFile::WriteSample(double hours, double pressure, double tempera
   char* line = out_->Reserve(kMaxCountsLine);
   out_->Commit(line + FormatCountsLine(line, hours, pressure, temperature, pressureCounts,
                                        temperatureCounts, countsFirst, decimalSeparator_));
+  pendingLineEnds_.push_back(out_->Position());
+}
+
+void CountsRecordFile::CountHeldSamples() {
+  const uint64_t written = out_->Written();
+  const auto held = std::upper_bound(pendingLineEnds_.begin(), pendingLineEnds_.end(), written);
+  samplesHeld_ += static_cast<int32_t>(held - pendingLineEnds_.begin());
+  pendingLineEnds_.clear();
 }
 
 bool CountsRecordFile::Flush() {
   if (!out_) return true;
-  if (!out_->Flush()) {
-    reason_ = out_->Reason();
-    return false;
-  }
-  return true;
+  const bool ok = out_->Flush();
+  CountHeldSamples();
+  if (!ok) reason_ = out_->Reason();
+  return ok;
 }
 
 bool CountsRecordFile::Close() {
   if (!out_) return true;
   const bool ok = out_->Close();
+  CountHeldSamples();
   if (!ok) reason_ = out_->Reason();
   out_.reset();
   return ok;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "download/RecordOutput.h"
 
@@ -55,9 +56,17 @@ class CountsRecordFile {
   // Flushes and closes; false when a write or the close failed. Closing a closed file is true.
   bool Close();
   const std::string& Reason() const { return reason_; }
+  // The sample lines the file holds whole, as of the last Flush or Close: after a failed write,
+  // fewer than were written.
+  int32_t SamplesHeld() const { return samplesHeld_; }
 
  private:
+  void CountHeldSamples();
+
   std::unique_ptr<RecordOutput> out_;
+  // Where each sample line written since the last count ends in the file.
+  std::vector<uint64_t> pendingLineEnds_;
+  int32_t samplesHeld_ = 0;
   char decimalSeparator_ = '.';
   std::string reason_;
 };

@@ -100,6 +100,47 @@ std::string EncodeCodePage8(const std::string& utf8) {
   return out;
 }
 
+char16_t DecodeCodePage8(uint8_t byte) {
+  if (byte < 0x80 || byte >= 0xA0) return byte;
+  const char32_t c = kCp1252High[byte - 0x80];
+  return c != 0 ? static_cast<char16_t>(c) : byte;
+}
+
+RecordFileTextDecoder::RecordFileTextDecoder(char16_t lineBreak, char16_t paragraphBreak,
+                                             int linesPerParagraph)
+    : lineBreak_(lineBreak),
+      paragraphBreak_(paragraphBreak),
+      linesPerParagraph_(linesPerParagraph > 0 ? linesPerParagraph : 1) {}
+
+size_t RecordFileTextDecoder::Decode(const char* data, size_t n, char16_t* out) {
+  char16_t* const begin = out;
+  for (size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<uint8_t>(data[i]);
+    if (c == '\n' && afterCr_) {  // the second half of a CR LF
+      afterCr_ = false;
+      continue;
+    }
+    afterCr_ = c == '\r';
+    const bool lineEnd = c == '\r' || c == '\n';
+    if (pendingBreak_) {
+      // Text or a further line end follows: the held line end was not the last.
+      if (++linesInParagraph_ == linesPerParagraph_) {
+        linesInParagraph_ = 0;
+        *out++ = paragraphBreak_;
+      } else {
+        *out++ = lineBreak_;
+      }
+      pendingBreak_ = false;
+    }
+    if (lineEnd) {
+      pendingBreak_ = true;
+    } else {
+      *out++ = DecodeCodePage8(c);
+    }
+  }
+  return static_cast<size_t>(out - begin);
+}
+
 size_t FormatSampleLine(char* out, double hours, double pressure, double temperature,
                         char separator) {
   char* p = PutFixed(out, hours, kHoursWidth, kHoursDecimals, separator);

@@ -48,6 +48,30 @@ std::string TimeStampText(double dateTime);
 // that are not UTF-8 are taken as they are.
 std::string EncodeCodePage8(const std::string& utf8);
 
+// One byte of the 8-bit code page as UTF-16; the five bytes the code page leaves undefined
+// (0x81, 0x8D, 0x8F, 0x90, 0x9D) stand for the control characters of the same value.
+char16_t DecodeCodePage8(uint8_t byte);
+
+// A record file's bytes as the text a view shows, piece by piece: the code page decoded, each
+// line end (CR LF, or a lone LF or CR) one break, and no empty line after the last line's end.
+// Every `linesPerParagraph`-th break is `paragraphBreak`, the others `lineBreak`, so a view can
+// hold many lines in one paragraph.
+class RecordFileTextDecoder {
+ public:
+  RecordFileTextDecoder(char16_t lineBreak, char16_t paragraphBreak, int linesPerParagraph);
+  // Decodes the next n bytes into out, which has room for n + 1 units; returns the units written.
+  // A CR LF may be split between two pieces.
+  size_t Decode(const char* data, size_t n, char16_t* out);
+
+ private:
+  char16_t lineBreak_;
+  char16_t paragraphBreak_;
+  int linesPerParagraph_;
+  int linesInParagraph_ = 0;
+  bool pendingBreak_ = false;  // a line end not yet known to be the last
+  bool afterCr_ = false;
+};
+
 // One sample line with its CR LF: "%19.*f" (11), "%16.*f" (3), a blank, "%14.*f" (3), written
 // into out (at least kMaxSampleLine bytes); returns its length.
 constexpr size_t kMaxSampleLine = 1200;

@@ -6,8 +6,10 @@ namespace downsight {
 
 LinkFlashReader::LinkFlashReader(DeviceLink& link) : link_(link), block_(kBlockSize, 0) {}
 
+// A wait cut short by the window's close counts as answered, with whatever the receive buffer
+// held: no reply to this read, so it is taken as failed.
 bool LinkFlashReader::ReadFlashLine(int sector, int block, int page, int line, uint8_t* out) {
-  const bool answered = link_.ReadFlashLine(sector, block, page, line);
+  const bool answered = link_.ReadFlashLine(sector, block, page, line) && !link_.Closing;
   for (int i = 0; i < kLineSize; ++i) {
     out[i] = answered ? static_cast<uint8_t>(link_.ReadData[i]) : 0;
   }
@@ -15,7 +17,7 @@ bool LinkFlashReader::ReadFlashLine(int sector, int block, int page, int line, u
 }
 
 bool LinkFlashReader::ReadFlashBlock(int sector, int block, const uint8_t*& data) {
-  const bool good = link_.ReadFlashBlock(sector, block);
+  const bool good = link_.ReadFlashBlock(sector, block) && !link_.Closing;
   for (int i = 0; i < kBlockSize; ++i) block_[i] = static_cast<uint8_t>(link_.ReadData[i]);
   data = block_.data();
   return good;

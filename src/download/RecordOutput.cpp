@@ -37,7 +37,11 @@ void RecordOutput::Put(const std::string& text) {
 }
 
 bool RecordOutput::Flush() {
-  if (ok_ && used_ > 0 && std::fwrite(buffer_.get(), 1, used_, file_) != used_) Fail();
+  if (ok_ && used_ > 0) {
+    const size_t n = std::fwrite(buffer_.get(), 1, used_, file_);
+    written_ += n;
+    if (n != used_) Fail();
+  }
   used_ = 0;
   if (ok_ && std::fflush(file_) != 0) Fail();
   return ok_;

@@ -1,6 +1,7 @@
 #pragma once
 // Buffered output of a record file that remembers its first failure and why.
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -30,6 +31,9 @@ class RecordOutput {
   bool Flush();
   // Flushes and closes; false when a write or the close failed.
   bool Close();
+  // Bytes handed in so far, and bytes the system took into the file.
+  uint64_t Position() const { return written_ + used_; }
+  uint64_t Written() const { return written_; }
 
  private:
   void Fail();
@@ -37,6 +41,7 @@ class RecordOutput {
   std::FILE* file_ = nullptr;
   std::unique_ptr<char[]> buffer_;
   size_t used_ = 0;
+  uint64_t written_ = 0;
   bool ok_ = true;
   std::string reason_;
 };

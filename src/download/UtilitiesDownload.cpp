@@ -21,14 +21,20 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t';
 }
 
+// The window's close: a stop with the port gone. Nothing more can be read, and the job ends as
+// stopped. A Stop click alone is seen only before a block.
+bool Closed(FlashReader& reader) {
+  return reader.StopRequested() && !reader.PortOpen();
+}
+
 // A block read with up to six tries, each failure logged. False when the job must end: the
-// tries ran out (logged), or a stop came while the block failed.
+// tries ran out (logged), or the window closed while the block failed.
 bool ReadBlockWithTries(FlashReader& reader, int s, int b, const uint8_t*& data, DownloadLog& log,
                         bool& stopped) {
   stopped = false;
   for (int tries = 1;; ++tries) {
     if (reader.ReadFlashBlock(s, b, data)) return true;
-    if (reader.StopRequested()) {
+    if (Closed(reader)) {
       stopped = true;
       return false;
     }
@@ -76,7 +82,7 @@ ListingResult WriteJobListing(FlashReader& reader, int32_t sectorCount, uint32_t
   for (int32_t s = 0; s < sectors; ++s) {
     BadBlockBitmap bitmap;
     if (!ReadBadBlockBitmap(reader, s, bitmap)) {
-      if (reader.StopRequested()) {
+      if (Closed(reader)) {
         result.end = ListingEnd::Stopped;
         return result;
       }
@@ -94,7 +100,7 @@ ListingResult WriteJobListing(FlashReader& reader, int32_t sectorCount, uint32_t
       // A lost header read must not make a job's start look like a further block of the job
       // before: it is read again, and a header that does not come ends the listing.
       if (!ReadFlashLineWithTries(reader, s, b, 0, 0, header)) {
-        if (reader.StopRequested()) {
+        if (Closed(reader)) {
           result.end = ListingEnd::Stopped;
           return result;
         }
@@ -231,7 +237,7 @@ UtilitiesJobResult DownloadCountsJob(FlashReader& reader, const UtilitiesJobSetu
     return result;
   };
   auto finishWithCount = [&] {
-    if (file.IsOpen()) log.SetLastLine(SamplesLine(state.sampleCount));
+    if (file.IsOpen()) log.SetLastLine(SamplesLine(file.SamplesHeld()));
     return finish(UtilitiesJobEnd::Finished);
   };
   auto stopped = [&] {
@@ -243,11 +249,13 @@ UtilitiesJobResult DownloadCountsJob(FlashReader& reader, const UtilitiesJobSetu
     const bool countsFirst = hooks.countsFirst ? hooks.countsFirst() : false;
     DecodeCountsBlock(block.data(), state, calibration, setup.subId, setup.units, countsFirst, file,
                       *points);
-    result.samples = state.sampleCount;
     if (hooks.plot) hooks.plot(*points);
-    log.SetLastLine(SamplesLine(state.sampleCount));
-    // Each block reaches the disk whole, so "View File" and a later failure find complete blocks.
-    return file.Flush();
+    // Each block reaches the disk whole, so "View File" and a later failure find complete blocks;
+    // the count shown is what the file holds, also after a write that failed.
+    const bool flushed = file.Flush();
+    result.samples = file.SamplesHeld();
+    log.SetLastLine(SamplesLine(file.SamplesHeld()));
+    return flushed;
   };
 
   const int32_t sectors = std::clamp<int32_t>(setup.sectorCount, 0, kMaxSectorCount);
@@ -255,7 +263,7 @@ UtilitiesJobResult DownloadCountsJob(FlashReader& reader, const UtilitiesJobSetu
   for (int32_t s = setup.start.sector; s < sectors; ++s) {
     BadBlockBitmap bitmap;
     if (!ReadBadBlockBitmap(reader, s, bitmap)) {
-      if (reader.StopRequested()) return stopped();
+      if (Closed(reader)) return stopped();
       log.AddLine(kLogCommunicationsError);
       return finish(UtilitiesJobEnd::BitmapReadFailed);
     }
@@ -272,7 +280,7 @@ UtilitiesJobResult DownloadCountsJob(FlashReader& reader, const UtilitiesJobSetu
         // come, so that a lost reply never passes over the job's start.
         uint8_t header[kLineSize];
         if (!ReadFlashLineWithTries(reader, s, b, 0, 0, header)) {
-          if (reader.StopRequested()) return stopped();
+          if (Closed(reader)) return stopped();
           log.AddLine(kLogCommunicationsError);
           return finish(UtilitiesJobEnd::HeaderReadFailed);
         }

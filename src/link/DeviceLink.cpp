@@ -155,13 +155,14 @@ int32_t DeviceLink::BuildDataFrame(uint8_t code, const uint8_t (&parameters)[4],
 }
 
 void DeviceLink::SendFrame(int32_t n) {
+  if (Closing) return;
   LogBytes("send", TransmitBuffer.data(), n, CarriesSecret(TransmitBuffer[3]));
   if (comm1_ != nullptr) comm1_->Write(TransmitBuffer.data(), static_cast<size_t>(n));
 }
 
 uint8_t DeviceLink::WaitForFlag(const uint8_t& flag, uint32_t timeoutMs) {
   const uint32_t start = env_.TickCount();
-  for (;;) {
+  while (!Closing) {
     const uint32_t elapsed = env_.TickCount() - start;
     env_.ProcessMessages(elapsed >= timeoutMs ? 0 : timeoutMs - elapsed);
     if (flag == 1) break;
@@ -172,7 +173,7 @@ uint8_t DeviceLink::WaitForFlag(const uint8_t& flag, uint32_t timeoutMs) {
 
 void DeviceLink::Pause(uint32_t ms) {
   const uint32_t start = env_.TickCount();
-  for (;;) {
+  while (!Closing) {
     const uint32_t elapsed = env_.TickCount() - start;
     if (elapsed >= ms) break;
     env_.ProcessMessages(ms - elapsed);
@@ -244,6 +245,7 @@ bool DeviceLink::WriteFlashPage(int Sector, int Block, int Page) {
       SendFrame(
           BuildDataFrame(CmdWriteChunk, parameters, PageData.data() + kLineSize * c, kLineSize));
       Pause(kChunkPauseMs);
+      if (Closing) return false;
       if (ReplyReady == 0) {
         if (FlashWriteErrorLog) {
           FlashWriteErrorLog("Error: " + std::to_string(Block) + ", " + std::to_string(Page) +

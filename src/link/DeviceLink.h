@@ -35,6 +35,9 @@ class DeviceLink {
   std::array<int32_t, kReadDataSize> ReadData{};
   std::array<uint8_t, kPageDataSize> PageData{};
   uint8_t StopRequested = 0;
+  // Set by the program's close: from then on no frame is written and no wait waits, so an
+  // operation still running ends at once instead of waiting out its time-outs on a closed port.
+  bool Closing = false;
   // Bytes taken from Comm1 so far, whole replies or corrupt ones: whether anything answered.
   uint64_t ReceivedBytes = 0;
 

@@ -31,6 +31,9 @@ constexpr const char* kStatusWriting = "Writing";
 constexpr const char* kStatusVerifying = "Verifying";
 constexpr const char* kDataErasedLine = "Data Erased";
 constexpr const char* kProgramMessageTitle = "Program Tool";
+constexpr const char* kProgramNotWrittenText =
+    "The tool did not answer the erase of sector 0, block 2: the sampling program was not written "
+    "to the tool.";
 
 // The two typed cells of one table row.
 struct StepCells {

@@ -17,10 +17,16 @@ BadBlockBitmap BitmapFromReadData(const DeviceLink& link) {
   return BadBlockBitmap::FromLine(line);
 }
 
-// The window's close takes the port away from a running operation (PortNumber 0): its remaining
-// commands could only wait out their time-outs.
+// The window's close takes the port away from a running operation: its remaining commands could
+// only wait out their time-outs, and the wait it cut short took whatever the buffer held.
 bool Closed(const DeviceLink& link) {
-  return link.PortNumber == 0;
+  return link.Closing || link.PortNumber == 0;
+}
+
+// A block erase without an answer is sent once more; none after the close.
+bool EraseBlockTwice(DeviceLink& link, int32_t s, int32_t b) {
+  if (link.EraseFlashBlock(s, b)) return true;
+  return !Closed(link) && link.EraseFlashBlock(s, b);
 }
 
 std::string Decimal(int32_t v) {
@@ -46,16 +52,18 @@ EraseOutcome EraseJobData(DeviceLink& link, int32_t sectorCount, const EraseHook
   const uint32_t sectors = sectorCount > 0 ? static_cast<uint32_t>(sectorCount) : 0;
   out.total = sectors * kEraseBlocksPerSector;
   const uint32_t t0 = link.Environment().TickCount();
+  // After the close nothing more is sent and nothing is reported.
+  const auto closed = [&out] {
+    out.closed = true;
+    out.messages.clear();
+    return out;
+  };
   for (int32_t s = 0; s < sectorCount; ++s) {
     // The bitmap decides which blocks are erased: a lost reply is asked for once more, and a
     // sector without a bitmap is passed over rather than read as "every block bad".
-    if (Closed(link)) {
-      out.closed = true;
-      out.messages.clear();
-      return out;
-    }
     bool answered = link.ReadFlashLine(0, 0, 0, s + 1);
-    if (!answered) answered = link.ReadFlashLine(0, 0, 0, s + 1);
+    if (!answered && !Closed(link)) answered = link.ReadFlashLine(0, 0, 0, s + 1);
+    if (Closed(link)) return closed();
     if (!answered) {
       out.skippedSectors.push_back(s);
       out.messages.push_back("The bad block table of sector " + Decimal(s) +
@@ -65,12 +73,8 @@ EraseOutcome EraseJobData(DeviceLink& link, int32_t sectorCount, const EraseHook
     const BadBlockBitmap bitmap = BitmapFromReadData(link);
     for (int32_t b = 0; b <= kLastDataBlock; ++b) {
       if (answered && IsUsableDataBlock(bitmap, s, b)) {
-        const bool done = link.EraseFlashBlock(s, b) || link.EraseFlashBlock(s, b);
-        if (Closed(link)) {
-          out.closed = true;
-          out.messages.clear();
-          return out;
-        }
+        const bool done = EraseBlockTwice(link, s, b);
+        if (Closed(link)) return closed();
         if (!done) {
           out.stopSector = s;
           out.stopBlock = b;
@@ -96,7 +100,7 @@ FormatOutcome FormatTool(DeviceLink& link, int32_t sectorCount,
   if (SerialPort* port = link.Comm1()) port->DiscardInput();
   for (int32_t s = 0; s < sectorCount; ++s) {
     for (int32_t b = 0; b < kBlocksPerSector; ++b) {
-      const bool done = link.EraseFlashBlock(s, b);
+      const bool done = EraseBlockTwice(link, s, b);
       if (Closed(link)) {
         out.closed = true;
         return out;

@@ -58,15 +58,16 @@ EraseOutcome EraseJobData(DeviceLink& link, int32_t sectorCount, const EraseHook
 
 struct FormatOutcome {
   bool formatStarted = false;  // every block erased and the format command acknowledged
-  int32_t failedSector = -1;   // the first block erase without an answer
+  int32_t failedSector = -1;   // the first block whose erase and retry went unanswered
   int32_t failedBlock = -1;
   bool closed = false;  // the window closed the port: ended without a word
   std::string message;  // empty when the format was started or the port closed
 };
 
 // Erases every block 0..255 of every sector, reserved and bad blocks included, calling
-// `counter` with S * 256 + B after each, then starts the tool's own format. The first erase
-// without an answer ends the format there, and no format command is sent.
+// `counter` with S * 256 + B after each, then starts the tool's own format. An erase without an
+// answer is sent once more; when that too goes unanswered the format ends there, and no format
+// command is sent.
 FormatOutcome FormatTool(DeviceLink& link, int32_t sectorCount,
                          const std::function<void(int32_t)>& counter);
 

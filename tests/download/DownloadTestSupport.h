@@ -24,6 +24,7 @@ class MemoryFlashReader : public FlashReader {
 
   bool ReadFlashLine(int sector, int block, int page, int line, uint8_t* out) override {
     ++lineReads;
+    if (lineReads == stopDuringLineRead) stop = true;
     const bool bitmapLine = sector == 0 && block == 0 && page == 0;
     std::map<Address, int>& failing = bitmapLine ? failingBitmapReads : failingHeaderReads;
     const Address address = bitmapLine ? Address{line - 1, -1} : Address{sector, block};
@@ -77,7 +78,8 @@ class MemoryFlashReader : public FlashReader {
   std::vector<uint32_t> msPerRead;      // tick advance of block read n (from 1)
   uint32_t defaultMsPerRead = 100;
   int stopAtProcessCall = 0;
-  int stopDuringRead = 0;
+  int stopDuringRead = 0;      // block read n (from 1)
+  int stopDuringLineRead = 0;  // line read n (from 1)
   int closePortAtRead = 0;
 
   // State and counters.

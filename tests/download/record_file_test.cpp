@@ -157,6 +157,36 @@ TEST(JobRecordFile, CodePageText) {
   EXPECT_EQ(EncodeCodePage8("Serie-12"), "Serie-12");
 }
 
+// The code page's bytes 0x80..0x9F are the characters Windows-1252 gives them; the bytes it
+// leaves undefined stand for the control characters of the same value.
+TEST(JobRecordFile, CodePageBytesAsText) {
+  const std::pair<uint8_t, char16_t> cases[] = {
+      {0x41, u'A'},      {0x80, u'\u20AC'}, {0x81, u'\u0081'}, {0x8A, u'\u0160'},
+      {0x92, u'\u2019'}, {0x93, u'\u201C'}, {0x96, u'\u2013'}, {0x9D, u'\u009D'},
+      {0x9F, u'\u0178'}, {0xA0, u'\u00A0'}, {0xBA, u'\u00BA'}, {0xFF, u'\u00FF'},
+  };
+  for (const auto& [byte, expected] : cases) {
+    EXPECT_EQ(DecodeCodePage8(byte), expected) << int(byte);
+  }
+  // What the writers encode comes back as the same character.
+  EXPECT_EQ(DecodeCodePage8(static_cast<uint8_t>(EncodeCodePage8("\xE2\x80\x99")[0])), u'\u2019');
+}
+
+// Line ends of every kind, an empty line, the last line's end, and a CR LF split between two
+// pieces: the same text wherever the file is cut.
+TEST(JobRecordFile, RecordFileTextInPieces) {
+  const std::string file = "a\r\nb\nc\rd\r\n\r\n\x80\x96\r\n";
+  const std::u16string expected = u"a|b#c|d#|\u20AC\u2013";
+  for (size_t cut = 0; cut <= file.size(); ++cut) {
+    RecordFileTextDecoder decoder(u'|', u'#', 2);
+    std::u16string text(file.size() + 2, u'?');
+    size_t n = decoder.Decode(file.data(), cut, text.data());
+    n += decoder.Decode(file.data() + cut, file.size() - cut, text.data() + n);
+    text.resize(n);
+    EXPECT_EQ(text, expected) << "cut at " << cut;
+  }
+}
+
 TEST(JobRecordFile, ProgressEvery1024Lines) {
   const std::string path = TempPath("downsight_record_progress.rec");
   JobSeries series;

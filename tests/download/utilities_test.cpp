@@ -176,6 +176,20 @@ TEST(UtilitiesListing, StopEndsItWithoutAFinishedLine) {
   EXPECT_EQ(log.lines, ListingOf({" 1." + Blanks(18) + "1023", " 2." + Blanks(18) + "1023"}, ""));
 }
 
+// A Stop is looked at only before a block: a bad-block bitmap that fails meanwhile is still
+// read again and then reported.
+TEST(UtilitiesListing, StopDuringAFailingBitmapReadIsSeenOnlyBeforeABlock) {
+  sim::FlashImage flash = ThreeJobs();
+  MemoryFlashReader reader(flash);
+  reader.failingBitmapReads[{0, -1}] = 6;
+  reader.stopDuringLineRead = 1;
+  VectorLog log;
+  JobTable table;
+  EXPECT_EQ(WriteJobListing(reader, 2, 0, log, table).end, ListingEnd::BitmapReadFailed);
+  EXPECT_EQ(log.lines, ListingOf({}, "resending"));
+  EXPECT_EQ(reader.lineReads, 6);
+}
+
 TEST(UtilitiesJobNumber, OnlyListedJobs) {
   const std::pair<const char*, int> cases[] = {
       {"1", 0},    {"3", 2}, {" 2 ", 1}, {"0", -1},   {"-1", -1},         {"4", -1},
@@ -386,6 +400,36 @@ TEST(CountsJob, StopKeepsTheCompleteBlocks) {
   EXPECT_EQ(ReadLines(run.path).size(), 7u + 2046);
 }
 
+// A Stop during a failing read changes nothing of the tries: it is seen before the next block.
+TEST(CountsJob, StopDuringAFailingReadIsSeenOnlyBeforeTheNextBlock) {
+  {
+    JobRun run;
+    run.reader.failingReads[{0, 7}] = 1;
+    run.reader.stopDuringRead = 2;  // the failing read of the job's second block
+    EXPECT_EQ(run.Run().end, UtilitiesJobEnd::Stopped);
+    // The block read again and decoded: its samples line replaces the checksum error line.
+    EXPECT_EQ(run.log.lines,
+              (std::vector<std::string>{" 2.     " + run.path, "        # of Samples: 1023",
+                                        "        # of Samples: 2046", "Process Stopped"}));
+    EXPECT_EQ(run.reader.blockReads, 3);
+  }
+  {
+    JobRun run;
+    run.reader.failingReads[{0, 7}] = 6;
+    run.reader.stopDuringRead = 2;
+    EXPECT_EQ(run.Run().end, UtilitiesJobEnd::BlockReadFailed);
+    std::vector<std::string> expected = {" 2.     " + run.path, "        # of Samples: 1023"};
+    for (int i = 0; i < 6; ++i) expected.push_back("checksum error - resending data");
+    expected.push_back("too many errors - operation aborted");
+    EXPECT_EQ(run.log.lines, expected);
+  }
+  JobRun run;
+  run.reader.failingBitmapReads[{0, -1}] = 6;
+  run.reader.stopDuringLineRead = 1;
+  EXPECT_EQ(run.Run().end, UtilitiesJobEnd::BitmapReadFailed);
+  EXPECT_EQ(run.log.lines, std::vector<std::string>{"communications error"});
+}
+
 TEST(CountsJob, CancelledSaveDialogWritesAndLogsNothing) {
   JobRun run;
   run.cancel = true;
@@ -426,6 +470,8 @@ TEST(CountsJob, FileThatCannotBeCreatedOrWritten) {
     EXPECT_EQ(w.end, UtilitiesJobEnd::FileFailed);
     EXPECT_TRUE(w.fileCreated);
     EXPECT_EQ(full.reader.blockReads, 1);  // the first block's flush failed
+    EXPECT_EQ(w.samples, 0);
+    EXPECT_EQ(full.log.lines.back(), "        # of Samples: 0");  // what the file holds
   }
 }
 

@@ -5,12 +5,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <algorithm>
+#include <QTextBlock>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -523,6 +525,15 @@ TEST_F(UtilitiesDownload, RecordFileThatCannotBeCreatedOrWritten) {
         messages[0].startsWith(QStringLiteral("An error occurred while writing file.\n") + file))
         << messages[0].toStdString();
     EXPECT_EQ(QFile(file).size(), static_cast<qint64>(kLimit));
+    // The count shown is that of the whole sample lines the file holds, behind its seven lines
+    // of header and titles.
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const qsizetype wholeLines = written.readAll().count("\r\n");
+    ASSERT_GT(wholeLines, 7);
+    const std::vector<std::string> log = Log();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2], "        # of Samples: " + std::to_string(wholeLines - 7));
     EXPECT_EQ(Log().back(), "Finished Downloading");
     ExpectUtilitiesUsable();
   }
@@ -551,6 +562,101 @@ TEST_F(UtilitiesDownload, ViewFile) {
   f.ButtonViewFile->click();
   EXPECT_EQ(f.RichEdit1->toPlainText(),
             QStringLiteral("Start of job:  x\nSerial number: 12\u00BA"));
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The window closed during a block read: the block the close cut short is not taken, nothing
+// more is sent, and the file keeps the blocks read before.
+TEST_F(UtilitiesDownload, ClosingTheWindowDuringABlockReadKeepsTheCompleteBlocks) {
+  TForm1& f = StartThree();
+  const QString file = Path(QStringLiteral("closed.rec"));
+  AnswerJob(QStringLiteral("2"), file, std::optional<QString>());
+  CloseWindowDuring(CmdReadBlock, kCalibrationRead + 3);  // job 2's third block
+  f.ButtonDownloadJob->click();
+  ASSERT_TRUE(closedAtMs.has_value());
+  EXPECT_LE(env.NowMs() - *closedAtMs, 201u);
+  EXPECT_EQ(tool->FrameLog().size(), framesAtClose);
+  QFile written(file);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_EQ(written.readAll().count("\r\n"), static_cast<qsizetype>(kCountsHeaderLines + 2046));
+}
+
+// A counts file of `lines` sample lines behind a header whose serial number and calibration
+// date hold characters of the code page's bytes 0x80..0x9F; returns the text the log must show.
+QString WriteLargeCountsFile(const QString& path, int lines) {
+  QFile file(path);
+  EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+  QByteArray bytes =
+      "Start of job:  03/15/2024 02:05:09 PM\r\nSerial number: \x80\x96\x92\x93\r\n"
+      "Calibration:   30\x96"
+      "12\x96"
+      "2026\r\n";
+  QString text = QStringLiteral(
+      "Start of job:  03/15/2024 02:05:09 PM\nSerial number: \u20AC\u2013\u2019\u201C\n"
+      "Calibration:   30\u201312\u20132026");
+  for (int i = 0; i < lines; ++i) {
+    const QByteArray line = QByteArray::number(i).rightJustified(10, ' ') + "     14.700";
+    bytes += line + "\r\n";
+    text += QLatin1Char('\n') + QString::fromLatin1(line);
+  }
+  file.write(bytes);
+  return text;
+}
+
+// A file of several megabytes comes in pieces with the window's events handled between them,
+// under the hourglass and with the operations disabled; it shows byte for byte the characters
+// of the code page.
+TEST_F(UtilitiesDownload, ViewFileLoadsALargeFileInPiecesInTheCodePage) {
+  TForm1& f = StartThree();
+  f.RecordFileName = Path(QStringLiteral("large.rec"));
+  const QString expected = WriteLargeCountsFile(f.RecordFileName, 200000);
+  int pumps = 0, busy = 0;
+  env.onProcess = [&] {
+    ++pumps;
+    const QCursor* cursor = QApplication::overrideCursor();
+    busy += cursor != nullptr && cursor->shape() == Qt::WaitCursor &&
+            !f.ButtonDownloadJob->isEnabled() && !f.ButtonFormatTool->isEnabled();
+  };
+  f.ButtonViewFile->click();
+  EXPECT_GT(pumps, 10);
+  EXPECT_EQ(busy, pumps);
+  EXPECT_EQ(f.RichEdit1->toPlainText(), expected);
+  // The log's last line is the file's: what the log writes next goes behind it.
+  EXPECT_EQ(f.RichEdit1->document()->lastBlock().text(),
+            expected.mid(expected.lastIndexOf(QLatin1Char('\n')) + 1));
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  ExpectUtilitiesUsable();
+}
+
+// "View File" clicked again, or the window closed, while a file loads.
+TEST_F(UtilitiesDownload, ViewFileAgainOrACloseDuringTheLoad) {
+  {
+    TForm1& f = StartThree();
+    f.RecordFileName = Path(QStringLiteral("large.rec"));
+    const QString expected = WriteLargeCountsFile(f.RecordFileName, 100000);
+    int clicks = 0;
+    env.onEvent = [&] {
+      if (clicks++ == 3) f.ButtonViewFile->click();
+      return false;
+    };
+    f.ButtonViewFile->click();
+    EXPECT_EQ(f.RichEdit1->toPlainText(), expected);  // the file once, whole
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ExpectUtilitiesUsable();
+    CloseWindow();
+  }
+  TForm1& f = StartThree();
+  f.RecordFileName = Path(QStringLiteral("large.rec"));
+  const QString expected = WriteLargeCountsFile(f.RecordFileName, 100000);
+  int pumps = 0;
+  env.onEvent = [&] {
+    if (++pumps == 3) f.close();
+    return false;
+  };
+  f.ButtonViewFile->click();
+  EXPECT_EQ(pumps, 3);  // no piece after the close
+  EXPECT_TRUE(expected.startsWith(f.RichEdit1->toPlainText()));
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 

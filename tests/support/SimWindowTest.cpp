@@ -49,6 +49,16 @@ void SimWindowTest::CloseWindow() {
   tool.reset();
 }
 
+void SimWindowTest::CloseWindowDuring(uint8_t code, size_t nth) {
+  env.onEvent = [this, code, nth] {
+    if (closedAtMs || Count(code) < nth) return false;
+    closedAtMs = env.NowMs();
+    framesAtClose = tool->FrameLog().size();
+    form->close();
+    return true;
+  };
+}
+
 std::vector<QString> SimWindowTest::Messages() const {
   std::vector<QString> texts;
   for (const PromptRecord& r : prompts.Shown)

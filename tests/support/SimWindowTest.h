@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ScriptedPrompts.h"
@@ -26,6 +27,9 @@ class SimWindowTest : public ::testing::Test {
   // Makes `tool` from `config` and opens the window on it.
   TForm1& OpenWindowOnNewTool(const sim::ToolConfig& config);
   void CloseWindow();
+  // Closes the window as its user does, inside the wait that follows the `nth` frame of the
+  // command `code`; notes the virtual time and how many frames the tool had received then.
+  void CloseWindowDuring(uint8_t code, size_t nth);
   // Texts of the message boxes shown, in order.
   std::vector<QString> Messages() const;
   // How many frames the tool has received with the command `code`.
@@ -37,6 +41,8 @@ class SimWindowTest : public ::testing::Test {
   std::unique_ptr<sim::VirtualTool> tool;
   std::unique_ptr<sim::SimSerialPort> port;
   std::unique_ptr<TForm1> form;
+  std::optional<uint64_t> closedAtMs;
+  size_t framesAtClose = 0;
 };
 
 }  // namespace downsight::test

@@ -241,15 +241,25 @@ TEST(FormatTool, ErasesEveryBlockThenStartsTheFormat) {
   EXPECT_EQ(CountCode(rig.tool, kFormat), 1u);
 }
 
-TEST(FormatTool, TheFirstUnansweredEraseEndsTheFormatWithoutTheFormatCommand) {
+TEST(FormatTool, AnUnansweredEraseIsSentOnceMore) {
+  {
+    SimRig rig(Tool(2));
+    rig.tool.AddFault(NoReplyAt(kErase, 0, 7));
+    const FormatOutcome out = FormatTool(rig.link, 2, nullptr);
+    EXPECT_TRUE(out.formatStarted);
+    EXPECT_EQ(Erases(rig.tool).size(), 513u);
+    EXPECT_EQ(CountCode(rig.tool, kFormat), 1u);
+    EXPECT_TRUE(out.message.empty());
+  }
+  // Both unanswered: the format ends there, without the format command.
   SimRig rig(Tool(2));
-  rig.tool.AddFault(NoReplyAt(kErase, 0, 7));
+  rig.tool.AddFault(NoReplyAt(kErase, 0, 7, 2));
   std::vector<int32_t> counts;
   const FormatOutcome out = FormatTool(rig.link, 2, [&](int32_t n) { counts.push_back(n); });
   EXPECT_FALSE(out.formatStarted);
   EXPECT_EQ(out.failedSector, 0);
   EXPECT_EQ(out.failedBlock, 7);
-  EXPECT_EQ(Erases(rig.tool).size(), 8u);  // no retry
+  EXPECT_EQ(Erases(rig.tool).size(), 9u);
   EXPECT_EQ(counts.back(), 6);
   EXPECT_EQ(CountCode(rig.tool, kFormat), 0u);
   EXPECT_EQ(out.message,

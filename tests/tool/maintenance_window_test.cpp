@@ -147,6 +147,38 @@ TEST_F(MaintenanceWindow, ClosingTheWindowEndsEraseAndFormatAtOnceWithoutAWord) 
   EXPECT_TRUE(Messages().empty());
 }
 
+// The window closed by its user inside each kind of wait of the erase and the format: no frame
+// after the close, no message, and the operation over once the close's 200 ms pause has passed.
+TEST_F(MaintenanceWindow, ClosingTheWindowInAnyWaitSendsNothingMore) {
+  constexpr uint8_t kReadLine = 0x10;
+  struct Case {
+    const char* button;
+    uint8_t code;
+    size_t nth;
+  };
+  const Case cases[] = {
+      {"ButtonErase", kReadLine, 2},  // the bad-block bitmap of sector 1
+      {"ButtonErase", kErase, 20},
+      {"ButtonFormatTool", kErase, 30},
+      {"ButtonFormatTool", kFormat, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.button) + " during frame " + std::to_string(c.nth) + " of " +
+                 std::to_string(c.code));
+    closedAtMs.reset();
+    TForm1& f = Start();
+    prompts.AnswerQuestion(true);
+    CloseWindowDuring(c.code, c.nth);
+    f.findChild<QPushButton*>(QString::fromLatin1(c.button))->click();
+    ASSERT_TRUE(closedAtMs.has_value());
+    EXPECT_LE(env.NowMs() - *closedAtMs, 201u);
+    EXPECT_EQ(tool->FrameLog().size(), framesAtClose);
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_EQ(f.findChild<TProgressForm*>(), nullptr);
+    CloseWindow();
+  }
+}
+
 TEST_F(MaintenanceWindow, FormatAnsweredNoSendsNothing) {
   TForm1& f = Start();
   f.RichEdit1->setPlainText(QStringLiteral("kept"));
@@ -185,12 +217,27 @@ TEST_F(MaintenanceWindow, FormatCountsEveryBlockAndShowsTheFormattingText) {
   EXPECT_EQ(tool->Flash().Block(0, 0)[64], 0xFF);
 }
 
-TEST_F(MaintenanceWindow, FormatEndsAtTheFirstUnansweredErase) {
+TEST_F(MaintenanceWindow, FormatSendsAnUnansweredEraseOnceMore) {
+  {
+    // One lost answer: the block is erased again and the format goes on to its end.
+    TForm1& f = Start();
+    tool->AddFault(ToolFault(sim::FaultKind::NoReply, kErase, 300));
+    prompts.AnswerQuestion(true);
+    f.ButtonFormatTool->click();
+    EXPECT_EQ(Count(kErase), 513u);
+    EXPECT_EQ(Count(kFormat), 1u);
+    EXPECT_EQ(f.RichEdit1->toPlainText(),
+              QStringLiteral("Formatting - Wait 2 minutes until the tool is formatted."));
+    EXPECT_TRUE(Messages().empty());
+    ExpectIdle();
+    CloseWindow();
+  }
+  // The erase and its second try both unanswered: the format ends there.
   TForm1& f = Start();
-  tool->AddFault(ToolFault(sim::FaultKind::NoReply, kErase, 300));
+  tool->AddFault(ToolFault(sim::FaultKind::NoReply, kErase, 300, 2));
   prompts.AnswerQuestion(true);
   f.ButtonFormatTool->click();
-  EXPECT_EQ(Count(kErase), 300u);
+  EXPECT_EQ(Count(kErase), 301u);
   EXPECT_EQ(Count(kFormat), 0u);
   EXPECT_EQ(f.RichEdit1->toPlainText(), QStringLiteral("298"));
   EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral(

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -211,8 +212,49 @@ TEST_F(ProgramWindow, AnUnansweredProgramBlockEraseWritesNothingAndKeepsTheLabel
   EXPECT_EQ(f.LabelProgramNumSamples->text(), QStringLiteral("before"));
   EXPECT_EQ(LogLines().size(), 3);
   EXPECT_EQ(LogLines().last(), QStringLiteral("10 to end"));
-  EXPECT_TRUE(Messages().empty());
+  // The tool may hold no program now: the user is told that it holds not this one.
+  EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral(
+                            "The tool did not answer the erase of sector 0, block 2: the sampling "
+                            "program was not written to the tool.")});
+  EXPECT_EQ(prompts.Shown.back().Kind, MessageKind::Error);
   ExpectIdle();
+}
+
+// The window closed by its user inside each kind of wait of "Program Tool": no frame after the
+// close, nothing more in the log or on the labels, and the operation over once the close's
+// 200 ms pause has passed.
+TEST_F(ProgramWindow, ClosingTheWindowInAnyWaitSendsAndLogsNothingMore) {
+  struct Case {
+    bool eraseData;
+    uint8_t code;
+    size_t nth;
+  };
+  const Case cases[] = {
+      {true, kReadLine, 2},     // the bad-block bitmap of sector 1
+      {true, kErase, 20},       // a job block
+      {false, kErase, 1},       // the program block
+      {false, kWriteChunk, 3},  // the page write
+      {false, kReadLine, 3},    // the read-back
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.code) + " frame " + std::to_string(c.nth));
+    closedAtMs.reset();
+    QFile::remove(QDir::current().filePath(QStringLiteral("Vessa.log")));
+    TForm1& f = Start();
+    f.LabelProgramNumSamples->setText(QStringLiteral("before"));
+    Type(1, QStringLiteral("10"), QStringLiteral("24"));
+    prompts.AnswerQuestion(c.eraseData);
+    CloseWindowDuring(c.code, c.nth);
+    f.ButtonProgramTool->click();
+    ASSERT_TRUE(closedAtMs.has_value());
+    EXPECT_LE(env.NowMs() - *closedAtMs, 201u);
+    EXPECT_EQ(tool->FrameLog().size(), framesAtClose);
+    EXPECT_EQ(LogLines().size(), 3);  // the program's own lines, no "Data Erased", no estimates
+    EXPECT_EQ(f.LabelProgramNumSamples->text(), QStringLiteral("before"));
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(f.RichEdit2->toPlainText().isEmpty());
+    CloseWindow();
+  }
 }
 
 TEST_F(ProgramWindow, GetProgramShowsTheStepsTheToolHolds) {

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "app/ShellText.h"
 #include "download/LinkFlashReader.h"
 #include "download/PolynomialCalibratorAdapter.h"
+#include "download/JobRecordFile.h"
 #include "download/UtilitiesDownload.h"
 #include "download/window/RecordFileDialog.h"
 #include "units/DateTime.h"
@@ -30,6 +32,10 @@ namespace {
 
 constexpr const char* kOpenFailedText = "An error occurred while opening file.";
 constexpr const char* kWriteFailedText = "An error occurred while writing file.";
+// "View File" reads this much of the file between two looks at the window's events, and puts
+// this many lines into one paragraph of the log.
+constexpr qint64 kViewPieceBytes = qint64{1} << 18;
+constexpr int kViewLinesPerParagraph = 32;
 
 // The log's lines as the download writes them.
 class PlainTextLog : public DownloadLog {
@@ -219,11 +225,53 @@ void TForm1::ButtonViewFileClick() {
         QStringLiteral("The file %1 cannot be opened: %2").arg(RecordFileName, file.errorString()));
     return;
   }
-  // 8-bit text in lines ended by CR LF; the last line's end makes no empty line of its own.
-  QString text = QString::fromLatin1(file.readAll());
-  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-  if (text.endsWith(QLatin1Char('\n'))) text.chop(1);
-  RichEdit1->setPlainText(text);
+  // A file of hundreds of megabytes is loaded piece by piece with the window's events handled
+  // between the pieces. The log holds many lines to a paragraph, which keeps its memory near
+  // twice the file's size; it shows and copies them line by line all the same.
+  const int load = ++viewFileLoads_;
+  const bool wasEnabled = controlsEnabled_;
+  if (wasEnabled) SetControlsEnabled(false);  // no operation writes the log meanwhile
+  // A load started meanwhile has ended before this one goes on: this one, the first, restores.
+  const auto restore = qScopeGuard([this, wasEnabled] {
+    RichEdit1->setUndoRedoEnabled(true);
+    if (wasEnabled) SetControlsEnabled(true);
+  });
+  // As a text set whole, the file's text is no step to undo.
+  RichEdit1->clear();
+  RichEdit1->setUndoRedoEnabled(false);
+  RecordFileTextDecoder decoder(QChar::LineSeparator, u'\n', kViewLinesPerParagraph);
+  QByteArray piece(kViewPieceBytes, Qt::Uninitialized);
+  QString text;
+  for (;;) {
+    const qint64 n = file.read(piece.data(), piece.size());
+    if (n < 0) {
+      NormalCursorScope normal;
+      prompts().Message(
+          MessageKind::Error, QString::fromLatin1(kUtilitiesCaption),
+          QStringLiteral("The file %1 cannot be read: %2").arg(RecordFileName, file.errorString()));
+      return;
+    }
+    if (n == 0) break;
+    text.resize(n + 1);
+    text.resize(static_cast<qsizetype>(decoder.Decode(piece.constData(), static_cast<size_t>(n),
+                                                      reinterpret_cast<char16_t*>(text.data()))));
+    QTextCursor end(RichEdit1->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(text);
+    Link.ProcessMessages();
+    // The window closed, or "View File" clicked again, meanwhile: this load ends here.
+    if (Link.Closing || load != viewFileLoads_) return;
+  }
+  // The last line is a paragraph of its own, as the lines the log writes after it: a download
+  // running meanwhile rewrites only that line.
+  const QTextBlock last = RichEdit1->document()->lastBlock();
+  const int cut = last.text().lastIndexOf(QChar::LineSeparator);
+  if (cut >= 0) {
+    QTextCursor separator(last);
+    separator.setPosition(last.position() + cut);
+    separator.setPosition(last.position() + cut + 1, QTextCursor::KeepAnchor);
+    separator.insertText(QStringLiteral("\n"));
+  }
 }
 
 }  // namespace downsight

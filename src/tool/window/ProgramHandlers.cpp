@@ -112,13 +112,20 @@ void TForm1::ButtonProgramToolClick() {
     return;
   }
 
+  // After a close of the window nothing more is sent, shown or logged: the wait it cut short
+  // took whatever the buffer held.
+  const auto closed = [this] { return Link.Closing || Link.PortNumber == 0; };
   if (EraseDataFiles()) log.Write(QString::fromLatin1(kDataErasedLine));
-  // A close of the window during the erase has taken the port: nothing more is sent.
-  if (Link.PortNumber != 0 && Link.EraseFlashBlock(kProgramSector, kProgramBlock)) {
+  if (closed()) return;
+  const bool erased = Link.EraseFlashBlock(kProgramSector, kProgramBlock);
+  if (closed()) return;
+  if (erased) {
     SetGridCell(kStatusCol, kStatusRow, QString::fromLatin1(kStatusWriting));
     Link.WriteFlashPage(kProgramSector, kProgramBlock, kProgramPage, program.page);
+    if (closed()) return;
     SetGridCell(kStatusCol, kStatusRow, QString::fromLatin1(kStatusVerifying));
     ReadProgramFromTool();
+    if (closed()) return;
     SelectGridCorner();
     LabelProgramNumSamples->setText(FromUtf8(SamplesText(program.samples)));
     LabelProgramDate->setText(ShortDateText(QDate::currentDate()));
@@ -128,8 +135,11 @@ void TForm1::ButtonProgramToolClick() {
     for (const QLabel* label : {LabelProgramNumSamples, LabelProgramHours, LabelProgrammAhrs})
       log.Write(label->text());
     log.Write(QString());
+  } else {
+    // The tool may have erased the block all the same: it holds no program now.
+    report(QString::fromLatin1(kProgramNotWrittenText));
   }
-  // The tool is programmed; a log that failed on the way is reported all the same.
+  // A log that failed on the way is reported all the same.
   if (!log.Error().isEmpty()) report(log.Error());
 }
 

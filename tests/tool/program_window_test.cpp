@@ -230,6 +230,18 @@ TEST_F(ProgramWindow, PrintScreenPrintsTheClientAreaAtThePrinterResolution) {
   EXPECT_TRUE(Messages().empty());
 }
 
+TEST_F(ProgramWindow, PrintScreenKeepsThePrinterOwnOrientation) {
+  TForm1& f = Start();
+  prompts.PrinterOrientation = QPageLayout::Landscape;
+  f.ButtonPrintProgram->click();
+  prompts.PrinterOrientation = QPageLayout::Portrait;
+  f.ButtonPrintProgram->click();
+  ASSERT_EQ(prompts.Printed.size(), 2u);
+  EXPECT_EQ(prompts.Printed[0].Orientation, QPageLayout::Landscape);
+  EXPECT_GT(prompts.Printed[0].Image.width(), prompts.Printed[0].Image.height());
+  EXPECT_EQ(prompts.Printed[1].Orientation, QPageLayout::Portrait);
+}
+
 TEST_F(ProgramWindow, PrintScreenWithoutAPrinterSaysSo) {
   TForm1& f = Start();
   prompts.HasPrinter = false;

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QStylePainter>
 #include <QVBoxLayout>
 
@@ -40,6 +42,26 @@ class WordWrapButton : public QPushButton {
                          caption, QPalette::ButtonText);
   }
 };
+// Room QLineEdit keeps on each side of its text inside its contents.
+constexpr int kLineEditTextMargin = 2;
+
+// The width at which the edit shows `text` without scrolling, with room for the cursor.
+int WidthForText(const QLineEdit& edit, const QString& text) {
+  const QMargins margins = edit.textMargins();
+  const int textWidth = QFontMetrics(edit.font()).horizontalAdvance(text) +
+                        2 * kLineEditTextMargin + margins.left() + margins.right() + 1;
+  QStyleOptionFrame option;
+  option.initFrom(&edit);
+  option.lineWidth =
+      edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit) : 0;
+  option.midLineWidth = 0;
+  option.state |= QStyle::State_Sunken | QStyle::State_ReadOnly;
+  const QSize contents(textWidth, edit.sizeHint().height());
+  const QMargins outer = edit.contentsMargins();
+  return edit.style()->sizeFromContents(QStyle::CT_LineEdit, &option, contents, &edit).width() +
+         outer.left() + outer.right();
+}
+
 }  // namespace
 
 QLabel* PlacedLabel(QWidget* parent, const char* name, int left, int top, const QString& text) {
@@ -77,6 +99,8 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
 QPushButton* WrappingButton(QWidget* parent, const char* name, const QString& caption) {
   auto* button = new WordWrapButton(caption, parent);
   button->setObjectName(QString::fromLatin1(name));
+  // Tells a caption that may take more than one line.
+  button->setProperty("wrapsCaption", true);
   return button;
 }
 
@@ -84,6 +108,13 @@ QLineEdit* Edit(QWidget* parent, const char* name, bool readOnly) {
   auto* edit = new QLineEdit(parent);
   edit->setObjectName(QString::fromLatin1(name));
   edit->setReadOnly(readOnly);
+  // A value the user cannot scroll through is shown whole: the edit is at least as wide as its
+  // text, and a text set into it is shown from its start.
+  QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString& text) {
+    if (!edit->isReadOnly()) return;
+    edit->setMinimumWidth(text.isEmpty() ? 0 : WidthForText(*edit, text));
+    edit->setCursorPosition(0);
+  });
   return edit;
 }
 

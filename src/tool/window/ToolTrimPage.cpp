@@ -136,8 +136,11 @@ void TForm1::BuildPageToolTrim(QWidget* page) {
       ui::Button(GroupBoxBatteryInfo2, "ButtonBatteryRead2", QStringLiteral("Read BAT"));
   ButtonBatterySave2 =
       ui::Button(GroupBoxBatteryInfo2, "ButtonBatterySave2", QStringLiteral("Set BAT"));
-  battery->addWidget(ButtonBatteryRead2, 5, 0);
-  battery->addWidget(ButtonBatterySave2, 5, 1);
+  // Side by side across the whole group, so the buttons do not widen the value column.
+  auto* batteryButtons = new QHBoxLayout;
+  batteryButtons->addWidget(ButtonBatteryRead2);
+  batteryButtons->addWidget(ButtonBatterySave2);
+  battery->addLayout(batteryButtons, 5, 0, 1, 3);
   right->addStretch(1);
 }
 

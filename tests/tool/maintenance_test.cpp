@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "SimRig.h"
+#include "download/ProgressText.h"
 #include "tool/ToolMaintenance.h"
 
 namespace downsight {
@@ -79,12 +80,24 @@ TEST(EraseProgress, FollowsTheBlockCountsAndTheAverageTime) {
       {255, 510, 255 * 1999, 50, 509},  // 1999 ms a block: 255 × 1.999 = 509.7 s
       {10, 510, 99, 1, 4},              // 9 ms a block (truncated): 500 × 9 ms = 4.5 s
       {4076, 4080, 4076 * 3, 99, 0},
+      // An average that is not whole is cut to whole ms first: 333 ms (not 333.3) × 507 blocks
+      // = 168.8 s, 166 ms (not 166.7) × 504 = 83.7 s.
+      {3, 510, 1000, 0, 168},
+      {6, 510, 1000, 1, 83},
   };
   for (const Case& c : cases) {
     const EraseProgressPoint p = EraseProgress(c.erased, c.total, c.elapsedMs);
     EXPECT_EQ(p.percent, c.percent) << c.erased << "/" << c.total;
     EXPECT_EQ(p.remainingSeconds, c.seconds) << c.erased << "/" << c.total;
   }
+}
+
+TEST(EraseProgress, RemainingTimeTextOfAnAverageThatIsNotWhole) {
+  // 1000 ms over 3 blocks: 333 ms a block, 507 blocks left, 168.831 s shown as whole seconds.
+  EXPECT_EQ(TimeRemainingText(EraseProgress(3, 510, 1000).remainingSeconds),
+            "2 Minutes, 48 Seconds");
+  // 100 ms over 7 blocks: 14 ms a block, 503 left, 7.042 s.
+  EXPECT_EQ(TimeRemainingText(EraseProgress(7, 510, 100).remainingSeconds), "7 Seconds");
 }
 
 TEST(EraseJobData, TwoSectorsErasesEveryUsableDataBlockAndKeepsTheReservedOnes) {

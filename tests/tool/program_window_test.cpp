@@ -5,8 +5,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTime>
 
 #include "SimWindowTest.h"
 #include "ToolFault.h"
@@ -108,6 +110,51 @@ TEST_F(ProgramWindow, TheWorkedExampleIsLoggedWrittenReadBackAndEstimated) {
   EXPECT_EQ(lines.mid(1), (QStringList{"10   24", "2   0.5", "2 to end", "Data Erased",
                                        "9572 samples", "24.5 hours", "43 mA Hours", ""}));
   EXPECT_TRUE(Messages().empty());
+  ExpectIdle();
+}
+
+// "At:" shows the time of the programming in the user's long time format, without the zone.
+TEST_F(ProgramWindow, TheProgramTimeLabelShowsTheTimeOfProgrammingInTheLongFormat) {
+  struct LocaleReset {
+    ~LocaleReset() { QLocale::setDefault(QLocale::c()); }
+  } reset;
+  const struct {
+    QLocale locale;
+    const char* format;  // the locale's long time format less its time zone
+  } cases[] = {{QLocale(QLocale::English, QLocale::UnitedStates), "h:mm:ss AP"},
+               {QLocale(QLocale::German, QLocale::Germany), "HH:mm:ss"}};
+  TForm1& f = Start();
+  for (const auto& c : cases) {
+    QLocale::setDefault(c.locale);
+    Type(1, QStringLiteral("10"), QStringLiteral("1"));
+    prompts.AnswerQuestion(false);
+    const QTime before = QTime::currentTime();
+    f.ButtonProgramTool->click();
+    const QTime after = QTime::currentTime();
+    const QString shown = f.LabelProgramTime->text();
+    const QTime time = c.locale.toTime(shown, QString::fromLatin1(c.format));
+    ASSERT_TRUE(time.isValid()) << shown.toStdString() << " in " << c.format;
+    EXPECT_EQ(c.locale.toString(time, QString::fromLatin1(c.format)), shown);
+    EXPECT_GE(time.secsTo(after), 0) << shown.toStdString();
+    EXPECT_LE(time.secsTo(before), 0) << shown.toStdString();
+  }
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(ProgramWindow, GetProgramKeepsTheControlsDisabledWhileItWaitsForTheTool) {
+  TForm1& f = Start();
+  int frames = 0;
+  std::vector<std::string> enabled;
+  tool->onFrame = [&](const sim::ReceivedFrame&) {
+    ++frames;
+    for (QPushButton* button : {f.ButtonGetProgram, f.ButtonProgramTool, f.ButtonReadSNProgram,
+                                f.ButtonConnectToTool, f.ButtonDownload})
+      if (button->isEnabled()) enabled.push_back(button->objectName().toStdString());
+  };
+  f.ButtonGetProgram->click();
+  tool->onFrame = nullptr;
+  EXPECT_GT(frames, 0);
+  EXPECT_TRUE(enabled.empty()) << enabled.front();
   ExpectIdle();
 }
 

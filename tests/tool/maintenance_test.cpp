@@ -165,7 +165,9 @@ TEST(EraseJobData, ABadBlockIsPassedOverAndCountedAsNotErased) {
   EXPECT_EQ(std::count(erases.begin(), erases.end(), std::make_pair(1, 8)), 0);
   EXPECT_EQ(std::count(erases.begin(), erases.end(), std::make_pair(1, 9)), 1);
   // After block 9 of sector 1 (block 8 skipped), 251 + 9 blocks are done: 260 × 100 div 510.
+  ASSERT_EQ(r.percents.size(), 505u);
   EXPECT_EQ(r.percents[259], 50);
+  ASSERT_FALSE(r.statuses.empty());
   EXPECT_EQ(r.statuses.back(), 510);
 }
 
@@ -192,8 +194,8 @@ TEST(EraseJobData, ATwiceUnansweredEraseEndsTheEraseThere) {
   EXPECT_FALSE(out.result);
   EXPECT_EQ(out.stopSector, 1);
   EXPECT_EQ(out.stopBlock, 17);
+  ASSERT_EQ(Erases(rig.tool).size(), 251u + 17 + 2);
   EXPECT_EQ(Erases(rig.tool).back(), std::make_pair(1, 17));
-  EXPECT_EQ(Erases(rig.tool).size(), 251u + 17 + 2);
   EXPECT_EQ(out.erased, 251u + 17);
   ASSERT_EQ(out.messages.size(), 1u);
   EXPECT_EQ(out.messages[0],
@@ -226,8 +228,10 @@ TEST(EraseJobData, ASectorWithoutBitmapIsSkippedAndReported) {
   EXPECT_FALSE(out.result);
   EXPECT_EQ(out.skippedSectors, std::vector<int32_t>{0});
   EXPECT_EQ(out.erased, 255u);
+  ASSERT_EQ(Erases(rig.tool).size(), 255u);
   EXPECT_EQ(Erases(rig.tool).front(), std::make_pair(1, 0));
   EXPECT_EQ(rig.tool.Flash().Block(1, 5)[0], 0xFF);
+  ASSERT_FALSE(r.statuses.empty());
   EXPECT_EQ(r.statuses.back(), 510);
   ASSERT_EQ(out.messages.size(), 1u);
   EXPECT_EQ(out.messages[0],

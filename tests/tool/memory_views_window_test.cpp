@@ -97,6 +97,26 @@ TEST_F(MemoryViewWindow, PageShowsItsBytes) {
   ExpectIdle();
 }
 
+TEST_F(MemoryViewWindow, PageAndBlockViewsClearWhatTheLogShowedBefore) {
+  TForm1& f = Start();
+  const struct {
+    QPushButton* button;
+    std::string shown;
+  } views[] = {{f.ButtonReadPage, Hex(Block() + 3 * 512, 512)},
+               {f.ButtonReadBlock, Hex(Block(), 8192)}};
+  for (const auto& v : views) {
+    // An earlier log, with the insertion point inside it.
+    f.RichEdit1->setPlainText(QStringLiteral("Erasing...\nab|cd"));
+    QTextCursor cursor = f.RichEdit1->textCursor();
+    cursor.setPosition(13);
+    f.RichEdit1->setTextCursor(cursor);
+    Address(1, 7, 3);
+    v.button->click();
+    EXPECT_EQ(Text(), v.shown) << v.button->objectName().toStdString();
+  }
+  ExpectIdle();
+}
+
 TEST_F(MemoryViewWindow, LinesAppendOneRunAtTheInsertionPoint) {
   TForm1& f = Start();
   f.RichEdit1->setPlainText(QStringLiteral("ab|cd"));

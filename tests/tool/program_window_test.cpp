@@ -218,7 +218,7 @@ TEST_F(ProgramWindow, AnUnansweredProgramBlockEraseWritesNothingAndKeepsTheLabel
   f.ButtonProgramTool->click();
   EXPECT_EQ(Count(kWriteChunk), 0u);
   EXPECT_EQ(f.LabelProgramNumSamples->text(), QStringLiteral("before"));
-  EXPECT_EQ(LogLines().size(), 3);
+  ASSERT_EQ(LogLines().size(), 3);
   EXPECT_EQ(LogLines().last(), QStringLiteral("10 to end"));
   EXPECT_TRUE(Messages().empty());
   ExpectIdle();

@@ -26,6 +26,7 @@
 #include "ToolWindow.h"
 #include "app/ProgressFrm.h"
 #include "app/RadioGroup.h"
+#include "app/Splash.h"
 #include "app/WaitingInformationFrm.h"
 #include "download/DownloadConstants.h"
 #include "download/window/DownloadDialogue.h"
@@ -251,7 +252,7 @@ TEST_F(LayoutFit, EveryTextOfTheJobDialogShowsWhole) {
   EXPECT_TRUE(cuts.empty()) << Report(cuts);
 }
 
-TEST_F(LayoutFit, EveryTextOfTheProgressAndWaitingWindowsShowsWhole) {
+TEST_F(LayoutFit, EveryTextOfTheSmallWindowsShowsWhole) {
   const struct {
     const char* title;
     const char* message;
@@ -274,7 +275,12 @@ TEST_F(LayoutFit, EveryTextOfTheProgressAndWaitingWindowsShowsWhole) {
   TWaitingInformationForm waiting(nullptr);
   waiting.showMessage(QString::fromLatin1(kScanWaitingText));
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&waiting));
-  const std::vector<Cut> cuts = CutTexts(&waiting);
+  std::vector<Cut> cuts = CutTexts(&waiting);
+  EXPECT_TRUE(cuts.empty()) << Report(cuts);
+  TKRVSplash splash(nullptr);
+  splash.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&splash));
+  cuts = CutTexts(&splash);
   EXPECT_TRUE(cuts.empty()) << Report(cuts);
 }
 

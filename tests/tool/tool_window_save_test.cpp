@@ -529,8 +529,12 @@ TEST_F(ToolWindowTest, ToolPageKeepsItsScrollAndTheFocusOfTheButtonPressed) {
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
     const int value = scroll->verticalScrollBar()->value();
     ASSERT_GT(value, 0) << "the page does not scroll at the default size";
+    prompts.Shown.clear();
     QTest::mouseClick(button, Qt::LeftButton);
     QCoreApplication::processEvents();
+    // The tool holds no information nor calibration: each shows a message box, which takes the
+    // activation and gives it back.
+    EXPECT_EQ(prompts.Shown.size(), 1u) << button->text().toStdString();
     EXPECT_EQ(scroll->verticalScrollBar()->value(), value) << button->text().toStdString();
     EXPECT_EQ(QApplication::focusWidget(), button) << button->text().toStdString();
   }

@@ -2,6 +2,8 @@
 // size, in each language: measured with the metrics of each control's own font against the room
 // the style gives its text, so whichever fonts the machine resolves, a text that would be cut is
 // found. A text that does not fit may be elided, with its whole value in the tool tip.
+#include <qcustomplot.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -151,11 +153,26 @@ void CheckGroupBox(const QGroupBox* box, std::vector<Cut>& cuts) {
   if (needed > room) cuts.push_back({Name(box), box->title().toStdString(), needed, room});
 }
 
+bool ShowsText(const QWidget* w) {
+  if (auto* label = qobject_cast<const QLabel*>(w)) return !label->text().isEmpty();
+  if (auto* edit = qobject_cast<const QLineEdit*>(w)) return !edit->text().isEmpty();
+  if (auto* button = qobject_cast<const QAbstractButton*>(w)) return !button->text().isEmpty();
+  if (auto* box = qobject_cast<const QGroupBox*>(w)) return !box->title().isEmpty();
+  return false;
+}
+
 // Every visible control of `top`.
 std::vector<Cut> CutTexts(QWidget* top) {
   std::vector<Cut> cuts;
   for (QWidget* w : top->findChildren<QWidget*>()) {
     if (!w->isVisible() || w->width() <= 0) continue;
+    // A control that reaches beyond its parent is cut by it, whatever room it has itself.
+    const QWidget* parent = w->parentWidget();
+    if (ShowsText(w) && parent != nullptr && !parent->rect().contains(w->geometry())) {
+      cuts.push_back({Name(w) + " (beyond " + Name(parent) + ")", "", w->geometry().right(),
+                      parent->rect().right()});
+      continue;
+    }
     if (auto* label = qobject_cast<QLabel*>(w)) CheckLabel(label, cuts);
     if (auto* edit = qobject_cast<QLineEdit*>(w)) {
       // The edits inside spin boxes and combo boxes show what the user picks or types.
@@ -206,6 +223,20 @@ class LayoutFit : public ToolWindowTest {
     ASSERT_EQ(f.EditHousing2->text(), QStringLiteral("Inconel 718"));
     ASSERT_EQ(f.EditFirmwareVersion2->text(), QStringLiteral("DS-SENSOR V2.14"));
     ASSERT_EQ(f.EditCalDate2->text(), QStringLiteral("30 Dec 2026"));
+    // The graph's read-out of a sample with long numbers, in kPa and degrees Fahrenheit.
+    f.Downloaded.JobStartTime = 46371.5;
+    f.SeriesPress->data()->clear();
+    f.SeriesTemp->data()->clear();
+    f.SeriesPress->addData(12.3456, 9999.999);
+    f.SeriesTemp->addData(12.3456, 149.999);
+    f.Chart1->rescaleAxes();
+    f.Chart1->replot();
+    f.PressureUnitCode = 0;
+    f.TemperatureIsCelsius = 0;
+    f.PageControl1->setCurrentWidget(f.TabSheetGraph);
+    QCoreApplication::processEvents();
+    f.Chart1MouseDown(QPoint(static_cast<int>(f.Chart1->xAxis->coordToPixel(12.3456)), 10));
+    ASSERT_FALSE(f.LabelGraphSample->text().isEmpty());
     const QSize size = f.size();
     for (int language = 0; language < 3; ++language) {
       f.RadioGroupLanguage->setCurrentIndex(language);

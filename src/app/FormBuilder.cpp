@@ -42,6 +42,7 @@ class WordWrapButton : public QPushButton {
                          caption, QPalette::ButtonText);
   }
 };
+
 // Room QLineEdit keeps on each side of its text inside its contents.
 constexpr int kLineEditTextMargin = 2;
 

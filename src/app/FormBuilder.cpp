@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -63,6 +64,28 @@ int WidthForText(const QLineEdit& edit, const QString& text) {
          outer.left() + outer.right();
 }
 
+// Sizes a read-only edit to its text; an edit the user types into takes its usual size.
+void FitReadOnlyText(QLineEdit& edit) {
+  const bool fit = edit.isReadOnly() && !edit.text().isEmpty();
+  edit.setMinimumWidth(fit ? WidthForText(edit, edit.text()) : 0);
+  if (edit.isReadOnly()) edit.setCursorPosition(0);
+}
+
+// Fits the edit again when it becomes read-only or editable.
+class ReadOnlyChangeFilter : public QObject {
+ public:
+  explicit ReadOnlyChangeFilter(QLineEdit* edit) : QObject(edit), edit_(edit) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == edit_ && event->type() == QEvent::ReadOnlyChange) FitReadOnlyText(*edit_);
+    return false;
+  }
+
+ private:
+  QLineEdit* edit_;
+};
+
 }  // namespace
 
 QLabel* PlacedLabel(QWidget* parent, const char* name, int left, int top, const QString& text) {
@@ -111,11 +134,8 @@ QLineEdit* Edit(QWidget* parent, const char* name, bool readOnly) {
   edit->setReadOnly(readOnly);
   // A value the user cannot scroll through is shown whole: the edit is at least as wide as its
   // text, and a text set into it is shown from its start.
-  QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString& text) {
-    if (!edit->isReadOnly()) return;
-    edit->setMinimumWidth(text.isEmpty() ? 0 : WidthForText(*edit, text));
-    edit->setCursorPosition(0);
-  });
+  QObject::connect(edit, &QLineEdit::textChanged, edit, [edit] { FitReadOnlyText(*edit); });
+  edit->installEventFilter(new ReadOnlyChangeFilter(edit));
   return edit;
 }
 

@@ -204,9 +204,9 @@ const char* const kLanguages[] = {"English", "Spanish", "Indonesian"};
 class LayoutFit : public ToolWindowTest {
  protected:
   // A tool with its information laid as the trial's tool held it, read at start.
-  TForm1& StartOnTool(bool full) {
+  TForm1& StartOnTool(bool full, uint8_t deviceType = sim::kDeviceXBee915) {
     ToolConfig config;
-    config.deviceType = sim::kDeviceXBee915;
+    config.deviceType = deviceType;
     VirtualTool& tool = AddTool(config);
     sim::ToolInformation info = sim::SampleToolInformation(tool);
     info.fields[8] = "30 Dec 2026";
@@ -270,6 +270,19 @@ TEST_F(LayoutFit, EveryTextOfTheRestrictedViewShowsWhole) {
 
 TEST_F(LayoutFit, EveryTextOfTheFullViewShowsWhole) {
   TForm1& f = StartOnTool(true);
+  ExpectEveryPageFits(f);
+}
+
+// The LoRa module's settings are read-only values on both Tool pages, and its mode a combo box.
+TEST_F(LayoutFit, EveryTextOfTheRestrictedViewOfALoRaToolShowsWhole) {
+  TForm1& f = StartOnTool(false, sim::kDeviceLoRa900);
+  ASSERT_TRUE(f.EditXBEENetworkID2->isReadOnly());
+  ExpectEveryPageFits(f);
+}
+
+TEST_F(LayoutFit, EveryTextOfTheFullViewOfALoRaToolShowsWhole) {
+  TForm1& f = StartOnTool(true, sim::kDeviceLoRa900);
+  ASSERT_TRUE(f.EditXBEENetworkID->isReadOnly());
   ExpectEveryPageFits(f);
 }
 

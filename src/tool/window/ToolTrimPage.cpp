@@ -97,9 +97,13 @@ void TForm1::BuildPageToolTrim(QWidget* page) {
                                    {QStringLiteral("Standard"), QStringLiteral("Long Range")});
   ComboBoxLoraMode2->setCurrentIndex(0);
   LabelLoraMode2 = ui::Label(radio, "LabelLoraMode2", QStringLiteral("LoRa Mode:"));
-  ui::AddField(trimRadioGrid_, 3, 0, LabelLoraMode2, ComboBoxLoraMode2);
+  // The mode under its caption, across the group: its longest item would widen the field column
+  // beyond the page.
+  LabelLoraMode2->setBuddy(ComboBoxLoraMode2);
+  trimRadioGrid_->addWidget(LabelLoraMode2, 3, 0, 1, 2);
+  trimRadioGrid_->addWidget(ComboBoxLoraMode2, 4, 0, 1, 2);
   ButtonSaveCalInfo2 = ui::Button(radio, "ButtonSaveCalInfo2", QStringLiteral("Save Tool Info"));
-  trimRadioGrid_->addWidget(ButtonSaveCalInfo2, 4, 0, 1, 2);
+  trimRadioGrid_->addWidget(ButtonSaveCalInfo2, 5, 0, 1, 2);
   middle->addStretch(1);
 
   auto* right = new QVBoxLayout;

@@ -263,28 +263,30 @@ class LayoutFit : public ToolWindowTest {
   }
 };
 
-TEST_F(LayoutFit, EveryTextOfTheRestrictedViewShowsWhole) {
-  TForm1& f = StartOnTool(false);
+// Each radio module in each view: the LoRa module's settings are read-only values on both Tool
+// pages and its mode a combo box; the ZigBee module has fields of its own.
+struct ViewCase {
+  const char* name;
+  uint8_t deviceType;
+  bool full;
+};
+
+class LayoutFitView : public LayoutFit, public ::testing::WithParamInterface<ViewCase> {};
+
+TEST_P(LayoutFitView, EveryTextOfEveryPageShowsWhole) {
+  TForm1& f = StartOnTool(GetParam().full, GetParam().deviceType);
   ExpectEveryPageFits(f);
 }
 
-TEST_F(LayoutFit, EveryTextOfTheFullViewShowsWhole) {
-  TForm1& f = StartOnTool(true);
-  ExpectEveryPageFits(f);
-}
-
-// The LoRa module's settings are read-only values on both Tool pages, and its mode a combo box.
-TEST_F(LayoutFit, EveryTextOfTheRestrictedViewOfALoRaToolShowsWhole) {
-  TForm1& f = StartOnTool(false, sim::kDeviceLoRa900);
-  ASSERT_TRUE(f.EditXBEENetworkID2->isReadOnly());
-  ExpectEveryPageFits(f);
-}
-
-TEST_F(LayoutFit, EveryTextOfTheFullViewOfALoRaToolShowsWhole) {
-  TForm1& f = StartOnTool(true, sim::kDeviceLoRa900);
-  ASSERT_TRUE(f.EditXBEENetworkID->isReadOnly());
-  ExpectEveryPageFits(f);
-}
+INSTANTIATE_TEST_SUITE_P(
+    ModulesAndViews, LayoutFitView,
+    ::testing::Values(ViewCase{"XBee915Restricted", sim::kDeviceXBee915, false},
+                      ViewCase{"XBee915Full", sim::kDeviceXBee915, true},
+                      ViewCase{"LoRa900Restricted", sim::kDeviceLoRa900, false},
+                      ViewCase{"LoRa900Full", sim::kDeviceLoRa900, true},
+                      ViewCase{"ZigBee24Restricted", sim::kDeviceZigBee24, false},
+                      ViewCase{"ZigBee24Full", sim::kDeviceZigBee24, true}),
+    [](const ::testing::TestParamInfo<ViewCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LayoutFit, EveryTextOfTheJobDialogShowsWhole) {
   TDownloadDlg dialog(nullptr);

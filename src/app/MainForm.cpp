@@ -243,7 +243,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::SetControlsEnabled(bool Enabled) {
-  QWidget* focused = QApplication::focusWidget();
+  // The window's focus, also while another window is active.
+  QWidget* focused = focusWidget();
   if (!Enabled && focused != nullptr) {
     for (const ControlRule& rule : controlTable_) {
       if (rule.control != focused) continue;

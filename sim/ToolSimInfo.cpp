@@ -27,8 +27,9 @@ const char* FrequencyBandOf(uint8_t deviceType) {
 
 ToolInformation SampleToolInformation(const VirtualTool& tool) {
   ToolInformation info;
+  // The pressure rating as a gauge holds it: the number of psi alone.
   info.fields = {std::to_string(tool.Config().serialNumber),
-                 "10000 psi",
+                 "10000",
                  "150 C",
                  tool.Config().memoryId == 1 ? "1,000,000" : "500,000",
                  "Inconel 718",

@@ -2,7 +2,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -13,6 +15,7 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
 #include <QStylePainter>
 #include <QVBoxLayout>
 
@@ -40,6 +43,49 @@ class WordWrapButton : public QPushButton {
                          caption, QPalette::ButtonText);
   }
 };
+
+// Room QLineEdit keeps on each side of its text inside its contents.
+constexpr int kLineEditTextMargin = 2;
+
+// The width at which the edit shows `text` without scrolling, with room for the cursor.
+int WidthForText(const QLineEdit& edit, const QString& text) {
+  const QMargins margins = edit.textMargins();
+  const int textWidth = QFontMetrics(edit.font()).horizontalAdvance(text) +
+                        2 * kLineEditTextMargin + margins.left() + margins.right() + 1;
+  QStyleOptionFrame option;
+  option.initFrom(&edit);
+  option.lineWidth =
+      edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit) : 0;
+  option.midLineWidth = 0;
+  option.state |= QStyle::State_Sunken | QStyle::State_ReadOnly;
+  const QSize contents(textWidth, edit.sizeHint().height());
+  const QMargins outer = edit.contentsMargins();
+  return edit.style()->sizeFromContents(QStyle::CT_LineEdit, &option, contents, &edit).width() +
+         outer.left() + outer.right();
+}
+
+// Sizes a read-only edit to its text; an edit the user types into takes its usual size.
+void FitReadOnlyText(QLineEdit& edit) {
+  const bool fit = edit.isReadOnly() && !edit.text().isEmpty();
+  edit.setMinimumWidth(fit ? WidthForText(edit, edit.text()) : 0);
+  if (edit.isReadOnly()) edit.setCursorPosition(0);
+}
+
+// Fits the edit again when it becomes read-only or editable.
+class ReadOnlyChangeFilter : public QObject {
+ public:
+  explicit ReadOnlyChangeFilter(QLineEdit* edit) : QObject(edit), edit_(edit) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == edit_ && event->type() == QEvent::ReadOnlyChange) FitReadOnlyText(*edit_);
+    return false;
+  }
+
+ private:
+  QLineEdit* edit_;
+};
+
 }  // namespace
 
 QLabel* PlacedLabel(QWidget* parent, const char* name, int left, int top, const QString& text) {
@@ -77,6 +123,8 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
 QPushButton* WrappingButton(QWidget* parent, const char* name, const QString& caption) {
   auto* button = new WordWrapButton(caption, parent);
   button->setObjectName(QString::fromLatin1(name));
+  // Tells a caption that may take more than one line.
+  button->setProperty("wrapsCaption", true);
   return button;
 }
 
@@ -84,6 +132,10 @@ QLineEdit* Edit(QWidget* parent, const char* name, bool readOnly) {
   auto* edit = new QLineEdit(parent);
   edit->setObjectName(QString::fromLatin1(name));
   edit->setReadOnly(readOnly);
+  // A value the user cannot scroll through is shown whole: the edit is at least as wide as its
+  // text, and a text set into it is shown from its start.
+  QObject::connect(edit, &QLineEdit::textChanged, edit, [edit] { FitReadOnlyText(*edit); });
+  edit->installEventFilter(new ReadOnlyChangeFilter(edit));
   return edit;
 }
 

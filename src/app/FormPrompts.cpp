@@ -35,8 +35,8 @@ int FormPrompts::RunModal(QDialog& dialog) {
   return inner_.RunModal(dialog);
 }
 
-bool FormPrompts::PrintPage(QPageLayout::Orientation orientation, const PagePainter& paint,
-                            QString& error) {
+bool FormPrompts::PrintPage(std::optional<QPageLayout::Orientation> orientation,
+                            const PagePainter& paint, QString& error) {
   Before();
   return inner_.PrintPage(orientation, paint, error);
 }

@@ -25,7 +25,7 @@ class FormPrompts : public Prompts {
   std::optional<QString> SaveFile(const QString& title, const QString& directory,
                                   const QString& filter, const QString& defaultName) override;
   int RunModal(QDialog& dialog) override;
-  bool PrintPage(QPageLayout::Orientation orientation, const PagePainter& paint,
+  bool PrintPage(std::optional<QPageLayout::Orientation> orientation, const PagePainter& paint,
                  QString& error) override;
   // A beep is no window: it does not close the splash.
   void Beep() override { inner_.Beep(); }

@@ -216,11 +216,28 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::SetControlsEnabled(bool Enabled) {
+  // The window's focus, also while another window is active.
+  QWidget* focused = focusWidget();
+  if (!Enabled && focused != nullptr) {
+    for (const ControlRule& rule : controlTable_) {
+      if (rule.control != focused) continue;
+      // A disabled focus would pass on to the next field, and the page would scroll to it; the
+      // focus is put aside instead and given back at the end.
+      focusBeforeDisabling_ = focused;
+      focused->clearFocus();
+      break;
+    }
+  }
   for (const ControlRule& rule : controlTable_) {
     // The port state is asked anew for every row.
     rule.control->setEnabled(Enabled && (!rule.needsOpenPort || Link.PortOpen()));
   }
   controlsEnabled_ = Enabled;
+  if (Enabled && focusBeforeDisabling_ != nullptr) {
+    QWidget* pressed = focusBeforeDisabling_;
+    focusBeforeDisabling_ = nullptr;
+    if (pressed->isEnabled() && pressed->isVisible()) pressed->setFocus(Qt::OtherFocusReason);
+  }
 }
 
 void TForm1::ReportHandlerError(const char* what) {

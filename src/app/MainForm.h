@@ -2,6 +2,7 @@
 // The main window: its pages and controls, start-up and close, control enabling, the settings
 // file, the views, languages and units. Each control is a public member with its layout name and
 // the same objectName, as the other subsystems read and write one another's controls.
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
@@ -525,6 +526,9 @@ class TForm1 : public QWidget {
   bool controlsEnabled_ = false;
   // Counts the loads of "View File": a load started meanwhile takes the log over.
   int viewFileLoads_ = 0;
+  // The control of the table that had the focus when the controls were disabled; it gets the
+  // focus back when they are enabled.
+  QPointer<QWidget> focusBeforeDisabling_;
   // True while "Path does not exist." is up: the focus the box takes and gives back is not
   // the user leaving the edit.
   bool refusingWorkingDir_ = false;

@@ -45,11 +45,11 @@ class Prompts {
   // Paints one printed page on `device`; `pageRect` is the printable area in device pixels.
   // The device's logical resolution (logicalDpiX/Y) tells its dots per inch.
   using PagePainter = std::function<void(QPaintDevice& device, const QRect& pageRect)>;
-  // Prints one page on the default printer, without a dialog, in the given orientation; the
-  // printer's own settings are left as they were. False with the reason in `error` when no
-  // printer is set up or the printing failed.
-  virtual bool PrintPage(QPageLayout::Orientation orientation, const PagePainter& paint,
-                         QString& error) = 0;
+  // Prints one page on the default printer, without a dialog, in the given orientation or, when
+  // none is given, in the printer's own; the printer's own settings are left as they were. False
+  // with the reason in `error` when no printer is set up or the printing failed.
+  virtual bool PrintPage(std::optional<QPageLayout::Orientation> orientation,
+                         const PagePainter& paint, QString& error) = 0;
 
   // The message beep.
   virtual void Beep() = 0;

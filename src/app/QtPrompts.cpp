@@ -35,15 +35,19 @@ QString InitialPath(const QString& directory, const QString& defaultName) {
 
 }  // namespace
 
+QWidget* QtPrompts::Owner() const {
+  return parent_ != nullptr && parent_->isVisible() ? parent_.data() : nullptr;
+}
+
 void QtPrompts::Message(MessageKind kind, const QString& title, const QString& text) {
   QMessageBox box(IconOf(kind), title.isEmpty() ? QApplication::applicationDisplayName() : title,
-                  text, QMessageBox::Ok, parent_);
+                  text, QMessageBox::Ok, Owner());
   box.exec();
 }
 
 bool QtPrompts::Question(MessageKind kind, const QString& title, const QString& text) {
   QMessageBox box(IconOf(kind), title.isEmpty() ? QApplication::applicationDisplayName() : title,
-                  text, QMessageBox::Yes | QMessageBox::No, parent_);
+                  text, QMessageBox::Yes | QMessageBox::No, Owner());
   box.setDefaultButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
 }
@@ -52,7 +56,7 @@ std::optional<QString> QtPrompts::InputBox(const QString& title, const QString& 
                                            const QString& defaultText) {
   bool ok = false;
   const QString text =
-      QInputDialog::getText(parent_, title, prompt, QLineEdit::Normal, defaultText, &ok);
+      QInputDialog::getText(Owner(), title, prompt, QLineEdit::Normal, defaultText, &ok);
   if (!ok) return std::nullopt;
   return text;
 }
@@ -60,7 +64,7 @@ std::optional<QString> QtPrompts::InputBox(const QString& title, const QString& 
 std::optional<QString> QtPrompts::OpenFile(const QString& title, const QString& directory,
                                            const QString& filter, const QString& defaultName) {
   const QString path =
-      QFileDialog::getOpenFileName(parent_, title, InitialPath(directory, defaultName), filter);
+      QFileDialog::getOpenFileName(Owner(), title, InitialPath(directory, defaultName), filter);
   if (path.isEmpty()) return std::nullopt;
   return path;
 }
@@ -68,7 +72,7 @@ std::optional<QString> QtPrompts::OpenFile(const QString& title, const QString& 
 std::optional<QString> QtPrompts::SaveFile(const QString& title, const QString& directory,
                                            const QString& filter, const QString& defaultName) {
   const QString path =
-      QFileDialog::getSaveFileName(parent_, title, InitialPath(directory, defaultName), filter);
+      QFileDialog::getSaveFileName(Owner(), title, InitialPath(directory, defaultName), filter);
   if (path.isEmpty()) return std::nullopt;
   return path;
 }
@@ -81,8 +85,8 @@ void QtPrompts::Beep() {
   QApplication::beep();
 }
 
-bool QtPrompts::PrintPage(QPageLayout::Orientation orientation, const PagePainter& paint,
-                          QString& error) {
+bool QtPrompts::PrintPage(std::optional<QPageLayout::Orientation> orientation,
+                          const PagePainter& paint, QString& error) {
   const QPrinterInfo info = QPrinterInfo::defaultPrinter();
   if (info.isNull()) {
     error = QStringLiteral("No printer is set up on this computer.");
@@ -90,7 +94,7 @@ bool QtPrompts::PrintPage(QPageLayout::Orientation orientation, const PagePainte
   }
   // A printer object of our own: the orientation set here does not outlive this page.
   QPrinter printer(info, QPrinter::HighResolution);
-  printer.setPageOrientation(orientation);
+  if (orientation) printer.setPageOrientation(*orientation);
   const QRect area = printer.pageLayout().paintRectPixels(printer.resolution());
   paint(printer, QRect(QPoint(0, 0), area.size()));
   if (printer.printerState() == QPrinter::Error || printer.printerState() == QPrinter::Aborted) {

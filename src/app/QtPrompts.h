@@ -20,11 +20,15 @@ class QtPrompts : public Prompts {
   std::optional<QString> SaveFile(const QString& title, const QString& directory,
                                   const QString& filter, const QString& defaultName) override;
   int RunModal(QDialog& dialog) override;
-  bool PrintPage(QPageLayout::Orientation orientation, const PagePainter& paint,
+  bool PrintPage(std::optional<QPageLayout::Orientation> orientation, const PagePainter& paint,
                  QString& error) override;
   void Beep() override;
 
  private:
+  // The window the boxes are centred on; none (the screen) while it is not shown yet, as at
+  // start-up, when a hidden window would place them at the screen's corner.
+  QWidget* Owner() const;
+
   QPointer<QWidget> parent_;
 };
 

@@ -2,15 +2,19 @@
 // group, the JPEG decoder and the splash window.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <string>
 
 #include "ScriptedPrompts.h"
 #include "app/JpegImage.h"
+#include "app/QtPrompts.h"
 #include "app/RadioGroup.h"
 #include "app/SettingsFile.h"
 #include "app/Splash.h"
@@ -187,6 +191,45 @@ TEST(Splash, DamagedPictureLeavesTheSpaceEmpty) {
   TKRVSplash splash(nullptr, damaged);
   EXPECT_TRUE(splash.Image1->pixmap().isNull());
   EXPECT_EQ(splash.Label1->text(), QStringLiteral("Initializing, please wait..."));
+}
+
+// Shows a real message box over `owner` and gives the centre of the box as it was shown.
+QPoint CentreOfMessageBox(QWidget& owner) {
+  QtPrompts prompts;
+  prompts.SetParent(&owner);
+  QPoint centre;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    if (box == nullptr || !box->isVisible()) return;
+    centre = box->frameGeometry().center();
+    poll.stop();
+    box->close();
+  });
+  poll.start(5);
+  prompts.Message(MessageKind::Information, QStringLiteral("Information"),
+                  QStringLiteral("No tool found."));
+  return centre;
+}
+
+TEST(QtPrompts, BoxBeforeTheWindowIsShownIsCentredOnTheScreen) {
+  QWidget hidden;
+  hidden.setGeometry(0, 0, 300, 200);
+  const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+  const QPoint centre = CentreOfMessageBox(hidden);
+  EXPECT_LE((centre - screenCentre).manhattanLength(), 4)
+      << centre.x() << "," << centre.y() << " vs " << screenCentre.x() << "," << screenCentre.y();
+}
+
+TEST(QtPrompts, BoxOverTheShownWindowIsCentredOnIt) {
+  QWidget window;
+  window.setGeometry(10, 10, 300, 200);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  const QPoint windowCentre = window.frameGeometry().center();
+  const QPoint centre = CentreOfMessageBox(window);
+  EXPECT_LE((centre - windowCentre).manhattanLength(), 4)
+      << centre.x() << "," << centre.y() << " vs " << windowCentre.x() << "," << windowCentre.y();
 }
 
 }  // namespace

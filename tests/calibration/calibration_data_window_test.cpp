@@ -199,6 +199,7 @@ TEST_F(CalibrationDataWindow, SaveRefusedWhileTheToolsSensorTypeIsUnknown) {
   form->ButtonSaveDat->click();
   EXPECT_EQ(std::vector<uint8_t>(tool->CoefficientSet().begin(), tool->CoefficientSet().end()),
             BlockBytes(6144, 6144 + 232));
+  ASSERT_FALSE(LogLines().isEmpty());
   EXPECT_EQ(LogLines().back(), QStringLiteral("Completed !"));
   ExpectIdle();
 }

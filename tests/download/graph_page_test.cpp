@@ -106,6 +106,7 @@ TEST_F(GraphPage, EmptyChartReadsNothingAndStillPrintsAndCopies) {
 
 TEST_F(GraphPage, PrintInLandscapeWithinTheMargins) {
   TForm1& f = WithPoints({{0.5, 1000, 25}, {3.5, 3000, 80}});
+  prompts.PrinterOrientation = QPageLayout::Portrait;
   f.ButtonPrintGraph->click();
   ASSERT_EQ(prompts.Printed.size(), 1u);
   const ScriptedPrompts::PrintedPage& page = prompts.Printed[0];

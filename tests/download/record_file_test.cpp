@@ -139,6 +139,12 @@ TEST(JobRecordFile, TimeStampText) {
   EXPECT_EQ(TimeStampText(46371 + 29400 / 86400.0), "739965.29400000");
   EXPECT_EQ(TimeStampText(0.5), "693594.43200000");
   EXPECT_EQ(TimeStampText(1.0 + 0.4 / 86400000.0), "693595.0");  // rounded to whole ms
+  // Where rounding and truncation differ: to the nearest millisecond, up as well as down.
+  EXPECT_EQ(TimeStampText(1.0 + 0.6 / 86400000.0), "693595.1");
+  EXPECT_EQ(TimeStampText(46371 + (29400000 - 0.3) / 86400000.0), "739965.29400000");
+  EXPECT_EQ(TimeStampText(46371 + (29400000 + 0.7) / 86400000.0), "739965.29400001");
+  // A time 0.3 ms before midnight rounds into the next day.
+  EXPECT_EQ(TimeStampText(2.0 - 0.3 / 86400000.0), "693596.0");
   EXPECT_EQ(TimeStampText(std::numeric_limits<double>::quiet_NaN()), "");
   EXPECT_EQ(TimeStampText(1e12), "");
 }

@@ -2,6 +2,7 @@
 // that keeps the raw counts, the RTD smoothing, and the walk over one job with its log lines.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -284,6 +285,40 @@ TEST(CountsDecoding, SensorTypesAndUnits) {
     const Decoded d = DecodeOne(block, c.subId, u);
     ASSERT_EQ(d.lines.size(), 1u);
     EXPECT_EQ(d.lines[0], c.line) << c.subId;
+  }
+}
+
+// RTD samples (no pressure): small steps halved in degrees Celsius before the unit conversion,
+// the previous temperature carried from block to block of the job, the raw counts written as read.
+TEST(CountsDecoding, RtdStepSmoothingReachesTheCountsFile) {
+  const auto line = [](int seconds, double temperature, int counts) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%10.5f%16.3f%16.3f%10d%10d", seconds / 3600.0, 0.0,
+                  temperature, 1470, counts);
+    return std::string(text);
+  };
+  for (const bool celsius : {true, false}) {
+    const auto unit = [celsius](double degC) { return celsius ? degC : degC * 1.8 + 32; };
+    CountsUnits units;
+    units.TemperatureIsCelsius = celsius ? 1 : 0;
+    CountsDecodeState state;
+    BlockBytes first;
+    first.Record(1, 10, 1470, 20000)
+        .Record(2, 20, 1470, 20060)
+        .Record(3, 30, 1470, 20060)
+        .Record(4, 40, 1470, 20150);
+    const Decoded a = DecodeOne(first, 2, units, &state);
+    // 20.000 is far from the starting 0; 20.060 is 0.06 from 20.000, then 0.03 from 20.030;
+    // 20.150 is 0.105 from 20.045 and stands.
+    EXPECT_EQ(a.lines, (std::vector<std::string>{
+                           line(10, unit(20.000), 20000), line(20, unit(20.030), 20060),
+                           line(30, unit(20.045), 20060), line(40, unit(20.150), 20150)}))
+        << (celsius ? "DegC" : "DegF");
+    BlockBytes second;
+    second.Record(1, 50, 1470, 20200);
+    const Decoded b = DecodeOne(second, 2, units, &state);
+    EXPECT_EQ(b.lines, std::vector<std::string>{line(50, unit(20.175), 20200)})
+        << (celsius ? "DegC" : "DegF");
   }
 }
 

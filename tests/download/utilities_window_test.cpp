@@ -192,6 +192,51 @@ TEST_F(UtilitiesDownload, SecondOfThreeJobsIntoItsCountsFile) {
   ExpectUtilitiesUsable();
 }
 
+// One click, two jobs: each into its own file, the series cleared before the second, one beep
+// for every usable block the walk looks at.
+TEST_F(UtilitiesDownload, TwoJobsInOneClickClearTheSeriesBetweenThem) {
+  TForm1& f = StartThree();
+  const QString third = Path(QStringLiteral("third.rec"));
+  const QString first = Path(QStringLiteral("first.rec"));
+  AnswerJob(QStringLiteral("3"), third, QStringLiteral("15 Mar 2024 14:05:09"));
+  AnswerJob(QStringLiteral("1"), first, QStringLiteral("16 Mar 2024 08:00:00"));
+  prompts.AnswerText(QString());
+  // What the graph holds when the second job number is asked for.
+  int seriesAtSecondPrompt = -1;
+  int beepsAtSecondPrompt = -1;
+  int numberPrompts = 0;
+  prompts.OnShown = [&](const PromptRecord& r) {
+    if (r.Type != PromptType::Input || r.Text != QStringLiteral("Enter Job Number to Download"))
+      return;
+    if (++numberPrompts == 2) {
+      seriesAtSecondPrompt = f.SeriesPress->dataCount();
+      beepsAtSecondPrompt = prompts.Beeps;
+    }
+  };
+  f.ButtonDownloadJob->click();
+  prompts.OnShown = nullptr;
+
+  EXPECT_EQ(Log(), Joined(ThreeJobListing(),
+                          {"", "Job    File Name", " 3.     " + third.toStdString(),
+                           "        # of Samples: 500", " 1.     " + first.toStdString(),
+                           "        # of Samples: 1500", "Finished Downloading"}));
+  bool complete = false;
+  ASSERT_EQ(RecordLines(third, &complete).size(), kCountsHeaderLines + 500);
+  EXPECT_TRUE(complete);
+  ASSERT_EQ(RecordLines(first, &complete).size(), kCountsHeaderLines + 1500);
+  EXPECT_TRUE(complete);
+  EXPECT_EQ(seriesAtSecondPrompt, 500);
+  ASSERT_EQ(f.SeriesPress->dataCount(), 1500);
+  ASSERT_EQ(f.SeriesTemp->dataCount(), 1500);
+  EXPECT_EQ(f.SeriesPress->data()->at(0)->key,
+            static_cast<double>(sim::SampleSeconds(jobs[0], 0)) / 3600.0);
+  // Job 3: block 10 and the erased block 11; job 1: blocks 4, 5 and 7, where job 2 starts (the
+  // bad block 6 is not looked at).
+  EXPECT_EQ(beepsAtSecondPrompt, 2);
+  EXPECT_EQ(prompts.Beeps, 2 + 3);
+  ExpectUtilitiesUsable();
+}
+
 TEST_F(UtilitiesDownload, JobNumbersOutsideTheListAreRefused) {
   TForm1& f = StartThree();
   for (const char* answer : {"0", "-1", "4", "two"})

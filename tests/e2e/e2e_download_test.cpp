@@ -62,9 +62,9 @@ TEST_F(DownloadEndToEnd, SecondOfThreeJobsIntoItsRecordFileAndOntoTheGraph) {
   EXPECT_TRUE(complete);
   ASSERT_GE(written.size(), kHeaderLines);
   // Job 2 started on 16 December 2026 at 08:10:00.
-  EXPECT_EQ(std::vector<std::string>(written.begin(), written.begin() + kHeaderLines),
-            ExpectedHeader("739966.29400000", info.fields[0], info.fields[8], "hours,psi,DegC",
-                           info.fields[1]));
+  EXPECT_EQ(
+      std::vector<std::string>(written.begin(), written.begin() + kHeaderLines),
+      ExpectedHeader("739966.29400000", info.fields[0], info.fields[8], "hours,psi,DegC", "10000"));
   ASSERT_EQ(written.size(), kHeaderLines + static_cast<size_t>(jobs[1].sampleCount));
   ExpectSampleLines(written, kHeaderLines, jobs[1], 0, jobs[1].sampleCount);
   ExpectGraphsHoldTheLines(form->SeriesPress, form->SeriesTemp, written, kHeaderLines);

@@ -107,7 +107,7 @@ TEST_P(StartupOverPseudoTerminal, SearchAndReadFramesInOrderAndThePagesShowTheTo
     EXPECT_EQ(form.EditDeviceID->text(), QString::fromLatin1(c.deviceId));
     EXPECT_EQ(form.EditSN->text(), QStringLiteral("1234"));
     EXPECT_EQ(form.EditSN2->text(), QStringLiteral("1234"));
-    EXPECT_EQ(form.EditPrRating->text(), QStringLiteral("10000 psi"));
+    EXPECT_EQ(form.EditPrRating->text(), QStringLiteral("10000"));
     EXPECT_EQ(form.ButtonReadSNProgram->text(), QStringLiteral("Serial: 1234"));
     EXPECT_EQ(form.EditFirmwareVersion2->text(), QStringLiteral("DS-SENSOR V2.14"));
     EXPECT_EQ(form.findChild<QLineEdit*>(QString::fromLatin1(c.readOutEdit))->text(),

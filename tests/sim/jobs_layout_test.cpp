@@ -222,7 +222,7 @@ TEST(JobsWalk, FillMemoryRunsTheLastJobUpToBlock254OfTheLastSector) {
   const auto laid = LayJobs(flash, {Job(10), Job(10)}, SensorModel::Standard(), options);
   ASSERT_EQ(laid.size(), 2u);
   EXPECT_EQ(laid[0].blocks.size(), 1u);
-  EXPECT_EQ(laid[1].blocks.size(), 250u + 254u);
+  ASSERT_EQ(laid[1].blocks.size(), 250u + 254u);
   EXPECT_EQ(laid[1].samples, (250 + 254) * 1023);
   EXPECT_EQ(laid[1].blocks.back(), Address(1, 254));
   EXPECT_NE(Record(flash, 1, 254, 1023), kEmptyRecord);

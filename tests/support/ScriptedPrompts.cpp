@@ -153,8 +153,8 @@ int ScriptedPrompts::RunModal(QDialog& dialog) {
   return answer->Run(dialog);
 }
 
-bool ScriptedPrompts::PrintPage(QPageLayout::Orientation orientation, const PagePainter& paint,
-                                QString& error) {
+bool ScriptedPrompts::PrintPage(std::optional<QPageLayout::Orientation> orientation,
+                                const PagePainter& paint, QString& error) {
   PromptRecord record;
   record.Type = PromptType::Print;
   Record(record);
@@ -164,9 +164,9 @@ bool ScriptedPrompts::PrintPage(QPageLayout::Orientation orientation, const Page
   }
   // Letter paper less 0.25 in on each side.
   QSize area(PrinterDpi * 8, PrinterDpi * 21 / 2);
-  if (orientation == QPageLayout::Landscape) area.transpose();
   PrintedPage page;
-  page.Orientation = orientation;
+  page.Orientation = orientation.value_or(PrinterOrientation);
+  if (page.Orientation == QPageLayout::Landscape) area.transpose();
   page.PageRect = QRect(QPoint(0, 0), area);
   page.Image = QImage(area, QImage::Format_RGB32);
   const int dotsPerMeter = qRound(PrinterDpi / 0.0254);

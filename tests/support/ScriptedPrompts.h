@@ -45,9 +45,9 @@ class ScriptedPrompts : public Prompts {
                                   const QString& filter, const QString& defaultName) override;
   int RunModal(QDialog& dialog) override;
   // Paints the page into an image of the printable area of a Letter page (8.5 x 11 in less
-  // 0.25 in margins) at PrinterDpi and keeps it in Printed; fails with NoPrinterError when
-  // HasPrinter is false.
-  bool PrintPage(QPageLayout::Orientation orientation, const PagePainter& paint,
+  // 0.25 in margins, in the orientation asked for or else PrinterOrientation) at PrinterDpi and
+  // keeps it in Printed; fails with NoPrinterError when HasPrinter is false.
+  bool PrintPage(std::optional<QPageLayout::Orientation> orientation, const PagePainter& paint,
                  QString& error) override;
   // Counts the beeps in Beeps.
   void Beep() override { ++Beeps; }
@@ -77,6 +77,8 @@ class ScriptedPrompts : public Prompts {
   };
   bool HasPrinter = true;
   int PrinterDpi = 150;
+  // The printer's own orientation, taken when a page asks for none.
+  QPageLayout::Orientation PrinterOrientation = QPageLayout::Portrait;
   QString NoPrinterError = QStringLiteral("No printer is set up on this computer.");
   std::vector<PrintedPage> Printed;
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "SimRig.h"
+#include "download/ProgressText.h"
 #include "tool/ToolMaintenance.h"
 
 namespace downsight {
@@ -79,12 +80,24 @@ TEST(EraseProgress, FollowsTheBlockCountsAndTheAverageTime) {
       {255, 510, 255 * 1999, 50, 509},  // 1999 ms a block: 255 × 1.999 = 509.7 s
       {10, 510, 99, 1, 4},              // 9 ms a block (truncated): 500 × 9 ms = 4.5 s
       {4076, 4080, 4076 * 3, 99, 0},
+      // An average that is not whole is cut to whole ms first: 333 ms (not 333.3) × 507 blocks
+      // = 168.8 s, 166 ms (not 166.7) × 504 = 83.7 s.
+      {3, 510, 1000, 0, 168},
+      {6, 510, 1000, 1, 83},
   };
   for (const Case& c : cases) {
     const EraseProgressPoint p = EraseProgress(c.erased, c.total, c.elapsedMs);
     EXPECT_EQ(p.percent, c.percent) << c.erased << "/" << c.total;
     EXPECT_EQ(p.remainingSeconds, c.seconds) << c.erased << "/" << c.total;
   }
+}
+
+TEST(EraseProgress, RemainingTimeTextOfAnAverageThatIsNotWhole) {
+  // 1000 ms over 3 blocks: 333 ms a block, 507 blocks left, 168.831 s shown as whole seconds.
+  EXPECT_EQ(TimeRemainingText(EraseProgress(3, 510, 1000).remainingSeconds),
+            "2 Minutes, 48 Seconds");
+  // 100 ms over 7 blocks: 14 ms a block, 503 left, 7.042 s.
+  EXPECT_EQ(TimeRemainingText(EraseProgress(7, 510, 100).remainingSeconds), "7 Seconds");
 }
 
 TEST(EraseJobData, TwoSectorsErasesEveryUsableDataBlockAndKeepsTheReservedOnes) {
@@ -152,7 +165,9 @@ TEST(EraseJobData, ABadBlockIsPassedOverAndCountedAsNotErased) {
   EXPECT_EQ(std::count(erases.begin(), erases.end(), std::make_pair(1, 8)), 0);
   EXPECT_EQ(std::count(erases.begin(), erases.end(), std::make_pair(1, 9)), 1);
   // After block 9 of sector 1 (block 8 skipped), 251 + 9 blocks are done: 260 × 100 div 510.
+  ASSERT_EQ(r.percents.size(), 505u);
   EXPECT_EQ(r.percents[259], 50);
+  ASSERT_FALSE(r.statuses.empty());
   EXPECT_EQ(r.statuses.back(), 510);
 }
 
@@ -179,8 +194,8 @@ TEST(EraseJobData, ATwiceUnansweredEraseEndsTheEraseThere) {
   EXPECT_FALSE(out.result);
   EXPECT_EQ(out.stopSector, 1);
   EXPECT_EQ(out.stopBlock, 17);
+  ASSERT_EQ(Erases(rig.tool).size(), 251u + 17 + 2);
   EXPECT_EQ(Erases(rig.tool).back(), std::make_pair(1, 17));
-  EXPECT_EQ(Erases(rig.tool).size(), 251u + 17 + 2);
   EXPECT_EQ(out.erased, 251u + 17);
   ASSERT_EQ(out.messages.size(), 1u);
   EXPECT_EQ(out.messages[0],
@@ -213,8 +228,10 @@ TEST(EraseJobData, ASectorWithoutBitmapIsSkippedAndReported) {
   EXPECT_FALSE(out.result);
   EXPECT_EQ(out.skippedSectors, std::vector<int32_t>{0});
   EXPECT_EQ(out.erased, 255u);
+  ASSERT_EQ(Erases(rig.tool).size(), 255u);
   EXPECT_EQ(Erases(rig.tool).front(), std::make_pair(1, 0));
   EXPECT_EQ(rig.tool.Flash().Block(1, 5)[0], 0xFF);
+  ASSERT_FALSE(r.statuses.empty());
   EXPECT_EQ(r.statuses.back(), 510);
   ASSERT_EQ(out.messages.size(), 1u);
   EXPECT_EQ(out.messages[0],

@@ -101,6 +101,7 @@ TEST_F(MaintenanceWindow, AToolThatStopsAnsweringEndsTheEraseWithAMessage) {
             std::vector<QString>{QStringLiteral(
                 "The tool did not answer the erase of sector 0, block 13: the erase was stopped "
                 "there.")});
+  ASSERT_FALSE(prompts.Shown.empty());
   EXPECT_EQ(prompts.Shown.back().Kind, MessageKind::Error);
   EXPECT_EQ(Status(), QStringLiteral("12"));
   EXPECT_EQ(f.findChild<TProgressForm*>(), nullptr);

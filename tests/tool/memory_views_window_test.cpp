@@ -97,6 +97,26 @@ TEST_F(MemoryViewWindow, PageShowsItsBytes) {
   ExpectIdle();
 }
 
+TEST_F(MemoryViewWindow, PageAndBlockViewsClearWhatTheLogShowedBefore) {
+  TForm1& f = Start();
+  const struct {
+    QPushButton* button;
+    std::string shown;
+  } views[] = {{f.ButtonReadPage, Hex(Block() + 3 * 512, 512)},
+               {f.ButtonReadBlock, Hex(Block(), 8192)}};
+  for (const auto& v : views) {
+    // An earlier log, with the insertion point inside it.
+    f.RichEdit1->setPlainText(QStringLiteral("Erasing...\nab|cd"));
+    QTextCursor cursor = f.RichEdit1->textCursor();
+    cursor.setPosition(13);
+    f.RichEdit1->setTextCursor(cursor);
+    Address(1, 7, 3);
+    v.button->click();
+    EXPECT_EQ(Text(), v.shown) << v.button->objectName().toStdString();
+  }
+  ExpectIdle();
+}
+
 TEST_F(MemoryViewWindow, LinesAppendOneRunAtTheInsertionPoint) {
   TForm1& f = Start();
   f.RichEdit1->setPlainText(QStringLiteral("ab|cd"));
@@ -208,6 +228,43 @@ TEST_F(MemoryViewWindow, ASpinEditTextThatIsNoNumberIsReportedAndNothingRead) {
   f.SpinEditReadBlock->findChild<QLineEdit*>()->setText(QString());
   f.ButtonReadBlock->click();
   EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral("'' is not a valid integer value.")});
+  EXPECT_TRUE(tool->FrameLog().empty());
+  ExpectIdle();
+}
+
+TEST_F(MemoryViewWindow, OfSeveralBadFieldsTheFirstConvertedIsNamed) {
+  // Block: block, sector; Page: page, block, sector; Line: page, line, block, sector.
+  struct Case {
+    const char* button;
+    std::vector<const char*> bad;
+    const char* named;
+  };
+  const std::vector<Case> cases = {
+      {"ButtonReadBlock", {"SpinEditReadSector", "SpinEditReadBlock"}, "b"},
+      {"ButtonReadPage", {"SpinEditReadSector", "SpinEditReadBlock", "SpinEditReadPage"}, "p"},
+      {"ButtonReadPage", {"SpinEditReadSector", "SpinEditReadBlock"}, "b"},
+      {"ButtonReadLine",
+       {"SpinEditReadSector", "SpinEditReadBlock", "SpinEditReadPage", "SpinEditReadLine"},
+       "p"},
+      {"ButtonReadLine", {"SpinEditReadSector", "SpinEditReadBlock", "SpinEditReadLine"}, "l"},
+  };
+  TForm1& f = Start();
+  for (const Case& c : cases) {
+    Address(1, 7, 2, 3);
+    prompts.Shown.clear();
+    for (const char* name : c.bad) {
+      auto* spin = f.findChild<QSpinBox*>(QString::fromLatin1(name));
+      ASSERT_NE(spin, nullptr) << name;
+      // The field's own letter: s, b, p or l.
+      spin->findChild<QLineEdit*>()->setText(QString::fromLatin1(name).mid(12, 1).toLower());
+    }
+    f.findChild<QPushButton*>(QString::fromLatin1(c.button))->click();
+    EXPECT_EQ(
+        Messages(),
+        std::vector<QString>{
+            QStringLiteral("'%1' is not a valid integer value.").arg(QString::fromLatin1(c.named))})
+        << c.button << " " << c.bad.size();
+  }
   EXPECT_TRUE(tool->FrameLog().empty());
   ExpectIdle();
 }

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTime>
 
 #include "DefaultLocale.h"
 #include "SimWindowTest.h"
@@ -150,6 +151,51 @@ TEST_F(ProgramWindow, TheWorkedExampleInTheUsersNumberFormat) {
   }
 }
 
+// "At:" shows the time of the programming in the user's long time format, without the zone.
+TEST_F(ProgramWindow, TheProgramTimeLabelShowsTheTimeOfProgrammingInTheLongFormat) {
+  struct LocaleReset {
+    ~LocaleReset() { QLocale::setDefault(QLocale::c()); }
+  } reset;
+  const struct {
+    QLocale locale;
+    const char* format;  // the locale's long time format less its time zone
+  } cases[] = {{QLocale(QLocale::English, QLocale::UnitedStates), "h:mm:ss AP"},
+               {QLocale(QLocale::German, QLocale::Germany), "HH:mm:ss"}};
+  TForm1& f = Start();
+  for (const auto& c : cases) {
+    QLocale::setDefault(c.locale);
+    Type(1, QStringLiteral("10"), QStringLiteral("1"));
+    prompts.AnswerQuestion(false);
+    const QTime before = QTime::currentTime();
+    f.ButtonProgramTool->click();
+    const QTime after = QTime::currentTime();
+    const QString shown = f.LabelProgramTime->text();
+    const QTime time = c.locale.toTime(shown, QString::fromLatin1(c.format));
+    ASSERT_TRUE(time.isValid()) << shown.toStdString() << " in " << c.format;
+    EXPECT_EQ(c.locale.toString(time, QString::fromLatin1(c.format)), shown);
+    EXPECT_GE(time.secsTo(after), 0) << shown.toStdString();
+    EXPECT_LE(time.secsTo(before), 0) << shown.toStdString();
+  }
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(ProgramWindow, GetProgramKeepsTheControlsDisabledWhileItWaitsForTheTool) {
+  TForm1& f = Start();
+  int frames = 0;
+  std::vector<std::string> enabled;
+  tool->onFrame = [&](const sim::ReceivedFrame&) {
+    ++frames;
+    for (QPushButton* button : {f.ButtonGetProgram, f.ButtonProgramTool, f.ButtonReadSNProgram,
+                                f.ButtonConnectToTool, f.ButtonDownload})
+      if (button->isEnabled()) enabled.push_back(button->objectName().toStdString());
+  };
+  f.ButtonGetProgram->click();
+  tool->onFrame = nullptr;
+  EXPECT_GT(frames, 0);
+  EXPECT_TRUE(enabled.empty()) << enabled.front();
+  ExpectIdle();
+}
+
 TEST_F(ProgramWindow, AnsweringNoWritesTheProgramWithoutErasing) {
   TForm1& f = Start(5);
   Type(1, QStringLiteral("10"), QStringLiteral("24"));
@@ -210,7 +256,7 @@ TEST_F(ProgramWindow, AnUnansweredProgramBlockEraseWritesNothingAndKeepsTheLabel
   f.ButtonProgramTool->click();
   EXPECT_EQ(Count(kWriteChunk), 0u);
   EXPECT_EQ(f.LabelProgramNumSamples->text(), QStringLiteral("before"));
-  EXPECT_EQ(LogLines().size(), 3);
+  ASSERT_EQ(LogLines().size(), 3);
   EXPECT_EQ(LogLines().last(), QStringLiteral("10 to end"));
   // The tool may hold no program now: the user is told that it holds not this one.
   EXPECT_EQ(Messages(), std::vector<QString>{QStringLiteral(
@@ -308,6 +354,18 @@ TEST_F(ProgramWindow, PrintScreenPrintsTheClientAreaAtThePrinterResolution) {
   EXPECT_NEAR(bottom + 1, f.height() * ratio, 2.0);
   EXPECT_NE(page.Image.pixel(2, 2), qRgb(255, 255, 255));
   EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(ProgramWindow, PrintScreenKeepsThePrinterOwnOrientation) {
+  TForm1& f = Start();
+  prompts.PrinterOrientation = QPageLayout::Landscape;
+  f.ButtonPrintProgram->click();
+  prompts.PrinterOrientation = QPageLayout::Portrait;
+  f.ButtonPrintProgram->click();
+  ASSERT_EQ(prompts.Printed.size(), 2u);
+  EXPECT_EQ(prompts.Printed[0].Orientation, QPageLayout::Landscape);
+  EXPECT_GT(prompts.Printed[0].Image.width(), prompts.Printed[0].Image.height());
+  EXPECT_EQ(prompts.Printed[1].Orientation, QPageLayout::Portrait);
 }
 
 TEST_F(ProgramWindow, PrintScreenWithoutAPrinterSaysSo) {

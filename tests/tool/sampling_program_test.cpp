@@ -122,9 +122,19 @@ TEST(SamplingProgram, DurationsAreRoundedToTheNearestSecond) {
     char separator;
     uint32_t seconds;
   };
-  const Case cases[] = {{"2.1", '.', 7560}, {"0.13", '.', 468},   {"0.0001", '.', 0},
-                        {"0,5", ',', 1800}, {" 24 ", '.', 86400}, {"1.5E1", '.', 54000},
-                        {".25", '.', 900},  {"+3", '.', 10800}};
+  const Case cases[] = {{"2.1", '.', 7560},
+                        {"0.13", '.', 468},
+                        {"0.0001", '.', 0},
+                        {"0,5", ',', 1800},
+                        {" 24 ", '.', 86400},
+                        {"1.5E1", '.', 54000},
+                        {".25", '.', 900},
+                        {"+3", '.', 10800},
+                        // 4.1 x 3600 and 0.00025 x 3600 lie just below 14760 and 1: truncation
+                        // would give one second less.
+                        {"4.1", '.', 14760},
+                        {"4,1", ',', 14760},
+                        {"0.00025", '.', 1}};
   for (const Case& c : cases) {
     const auto steps = Steps({{"10", c.hours}}, c.separator);
     ASSERT_EQ(steps.size(), 1u) << c.hours;

@@ -1,8 +1,14 @@
 // Saves on both Tool pages and the battery, against virtual tools: what is typed reaches the
 // tool and reads back, refused information writes nothing, a settings text that is not a number
 // is reported while the record is still written, and no refusal leaves the window busy.
+#include <QApplication>
 #include <QLocale>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
 #include <algorithm>
 #include <cstdio>
 #include <ostream>
@@ -503,6 +509,36 @@ TEST_F(ToolWindowTest, NumbersUseTheUsersDecimalSeparator) {
   // Three significant digits, shown with two decimals.
   ExpectShown({{"EditAtmospheric", "13,30"}, {"EditDefaultDuration2", "1"}});
   EXPECT_EQ(tool.EepromChunk(0, 0)[29], 6);  // 1.5 hours as quarter hours
+}
+
+// The engineer scrolls down the full Tool page once: after "Save Tool Info" and "Get Cal Data"
+// the page stays where it was and the button pressed has the focus again.
+TEST_F(ToolWindowTest, ToolPageKeepsItsScrollAndTheFocusOfTheButtonPressed) {
+  AddTool(ConfigOf(0x25));
+  WriteSettings("0\r\n0\r\n1\r\nBwfnxgcz=#~#\r\n");
+  TForm1& f = Start();
+  prompts.ShowsWindows = true;
+  f.PageControl1->setCurrentWidget(f.TabSheetTool);
+  f.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+  f.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  auto* scroll = f.findChild<QScrollArea*>(QStringLiteral("TabSheetToolScroll"));
+  ASSERT_NE(scroll, nullptr);
+  for (QPushButton* button : {f.ButtonSaveCalInfo, f.ButtonReadCalInfo}) {
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    const int value = scroll->verticalScrollBar()->value();
+    ASSERT_GT(value, 0) << "the page does not scroll at the default size";
+    prompts.Shown.clear();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    // The tool holds no information nor calibration: each shows a message box, which takes the
+    // activation and gives it back.
+    EXPECT_EQ(prompts.Shown.size(), 1u) << button->text().toStdString();
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), value) << button->text().toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), button) << button->text().toStdString();
+  }
+  ExpectIdle();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <algorithm>
 
 #include "app/FormBuilder.h"
 #include "app/RadioGroup.h"
@@ -20,6 +21,8 @@ constexpr int kFontPixels = 11;
 constexpr int kSerialFontPixels = 13;
 constexpr int kTotalRightEdge = 265;
 constexpr int kTotalTop = 5;
+constexpr int kSerialCaptionWidth = 63;
+constexpr int kSerialCaptionRightEdge = 54 + kSerialCaptionWidth;
 constexpr int kButtonTop = 237;  // moved up into the room of the hidden version group
 
 QPushButton* PlacedButton(QWidget* parent, const char* name, int left, const QString& text) {
@@ -58,8 +61,10 @@ TDownloadDlg::TDownloadDlg(QWidget* Owner) : QDialog(Owner) {
   lstJobs->viewport()->installEventFilter(this);
 
   Label3 = ui::PlacedLabel(this, "Label3", 54, 5, QStringLiteral("Tool Serial #:"));
-  Label3->setFixedSize(63, 13);
   Label3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  // Right-aligned up to the serial number; as wide as its caption needs, at least the layout's.
+  Label3->setFixedSize(std::max(kSerialCaptionWidth, Label3->sizeHint().width()), 13);
+  Label3->move(kSerialCaptionRightEdge - Label3->width(), Label3->y());
   lblSerialNo = ui::PlacedLabel(this, "lblSerialNo", 121, 4, QStringLiteral("..."));
   QFont serialFont = ui::DialogFont(kSerialFontPixels);
   serialFont.setBold(true);

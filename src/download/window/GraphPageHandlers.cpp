@@ -4,6 +4,8 @@
 
 #include <QClipboard>
 #include <QDate>
+#include <QFrame>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
@@ -23,6 +25,7 @@ namespace {
 
 constexpr double kPrintMarginFraction = 0.15;  // the chart's default print margins, each side
 constexpr int kSmallestPrintWidth = 400;       // logical width of a chart not yet laid out
+constexpr int kSampleInfoRightMargin = 4;      // between the read-out and the group box frame
 constexpr const char* kPrintCaption = "Print";
 
 ReadoutSeparators UserSeparators() {
@@ -75,6 +78,14 @@ void TForm1::Chart1MouseDown(const QPoint& position) {
       FromUtf8(ReadoutText(ToUtf8(date), ToUtf8(time), sample, PressureUnitCode,
                            TemperatureIsCelsius, UserSeparators())));
   LabelGraphSample->adjustSize();
+  // A read-out wider than its group box widens the box and the button panel, so that no line is
+  // cut; the chart gives up the room.
+  const int grow = LabelGraphSample->geometry().right() + kSampleInfoRightMargin -
+                   GroupBoxSampleInfo->contentsRect().right();
+  if (grow > 0) {
+    GroupBoxSampleInfo->resize(GroupBoxSampleInfo->width() + grow, GroupBoxSampleInfo->height());
+    PanelGraphButtons->setFixedWidth(PanelGraphButtons->width() + grow);
+  }
 }
 
 void TForm1::ButtonPrintGraphClick() {

@@ -58,9 +58,11 @@ void TForm1::ShowLineHex() {
 std::optional<TForm1::MemoryViewAddress> TForm1::MemoryViewAddressFromSpinEdits(bool withPage,
                                                                                 bool withLine) {
   MemoryViewAddress a;
+  // Converted from the finest field to the sector, so that of two bad fields the finer one is
+  // named.
   for (auto [spin, field] :
-       {std::pair{SpinEditReadSector, &a.sector}, std::pair{SpinEditReadBlock, &a.block},
-        std::pair{SpinEditReadPage, &a.page}, std::pair{SpinEditReadLine, &a.line}}) {
+       {std::pair{SpinEditReadPage, &a.page}, std::pair{SpinEditReadLine, &a.line},
+        std::pair{SpinEditReadBlock, &a.block}, std::pair{SpinEditReadSector, &a.sector}}) {
     // A field the view does not use is not looked at.
     if ((field == &a.page && !withPage) || (field == &a.line && !withLine)) continue;
     const std::optional<int> value = SpinValue(prompts(), spin);

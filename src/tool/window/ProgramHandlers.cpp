@@ -191,7 +191,8 @@ void TForm1::ButtonPrintProgramClick() {
     painter.drawImage(QRectF(pageRect.topLeft(), printed), image);
   };
   QString error;
-  if (prompts().PrintPage(QPageLayout::Portrait, paint, error)) return;
+  // In the printer's own orientation.
+  if (prompts().PrintPage(std::nullopt, paint, error)) return;
   prompts().Message(MessageKind::Error, QString::fromLatin1(kPrintTitle), error);
 }
 

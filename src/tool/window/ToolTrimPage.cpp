@@ -97,9 +97,13 @@ void TForm1::BuildPageToolTrim(QWidget* page) {
                                    {QStringLiteral("Standard"), QStringLiteral("Long Range")});
   ComboBoxLoraMode2->setCurrentIndex(0);
   LabelLoraMode2 = ui::Label(radio, "LabelLoraMode2", QStringLiteral("LoRa Mode:"));
-  ui::AddField(trimRadioGrid_, 3, 0, LabelLoraMode2, ComboBoxLoraMode2);
+  // The mode under its caption, across the group: its longest item would widen the field column
+  // beyond the page.
+  LabelLoraMode2->setBuddy(ComboBoxLoraMode2);
+  trimRadioGrid_->addWidget(LabelLoraMode2, 3, 0, 1, 2);
+  trimRadioGrid_->addWidget(ComboBoxLoraMode2, 4, 0, 1, 2);
   ButtonSaveCalInfo2 = ui::Button(radio, "ButtonSaveCalInfo2", QStringLiteral("Save Tool Info"));
-  trimRadioGrid_->addWidget(ButtonSaveCalInfo2, 4, 0, 1, 2);
+  trimRadioGrid_->addWidget(ButtonSaveCalInfo2, 5, 0, 1, 2);
   middle->addStretch(1);
 
   auto* right = new QVBoxLayout;
@@ -136,8 +140,11 @@ void TForm1::BuildPageToolTrim(QWidget* page) {
       ui::Button(GroupBoxBatteryInfo2, "ButtonBatteryRead2", QStringLiteral("Read BAT"));
   ButtonBatterySave2 =
       ui::Button(GroupBoxBatteryInfo2, "ButtonBatterySave2", QStringLiteral("Set BAT"));
-  battery->addWidget(ButtonBatteryRead2, 5, 0);
-  battery->addWidget(ButtonBatterySave2, 5, 1);
+  // Side by side across the whole group, so the buttons do not widen the value column.
+  auto* batteryButtons = new QHBoxLayout;
+  batteryButtons->addWidget(ButtonBatteryRead2);
+  batteryButtons->addWidget(ButtonBatterySave2);
+  battery->addLayout(batteryButtons, 5, 0, 1, 3);
   right->addStretch(1);
 }
 

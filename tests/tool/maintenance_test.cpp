@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "SimRig.h"
-#include "download/ProgressText.h"
+#include "units/ProgressText.h"
 #include "tool/ToolMaintenance.h"
 
 namespace downsight {

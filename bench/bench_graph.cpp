@@ -28,6 +28,7 @@ constexpr int kWidth = 1600;
 constexpr int kHeight = 1000;
 constexpr int kRounds = 10;
 constexpr uint32_t kPressureAndTemperature = 4;
+constexpr size_t kBlockPoints = 1023;
 
 // A well test sampled every 10 s with a little noise, as a long job looks.
 downsight::JobSeries SyntheticJob(long points) {
@@ -76,10 +77,19 @@ int main(int argc, char** argv) {
   downsight::FormContext context{prompts, env, &port, {QStringLiteral("/m")}};
   downsight::TForm1 form(context);
   form.Identity.SubID = kPressureAndTemperature;
-  downsight::JobSeries job = SyntheticJob(points);
+  const downsight::JobSeries job = SyntheticJob(points);
   QElapsedTimer fill;
   fill.start();
-  downsight::MoveJobSeriesIntoGraphs(job, form.SeriesPress, form.SeriesTemp);
+  {
+    // As a download appends them: room for the whole job, then one block's points at a time.
+    downsight::GraphJobPoints graph(form.SeriesPress, form.SeriesTemp);
+    graph.Clear();
+    graph.Reserve(job.size());
+    for (size_t i = 0; i < job.size(); i += kBlockPoints) {
+      const size_t n = std::min(kBlockPoints, job.size() - i);
+      graph.Append(&job.hours[i], &job.pressure[i], &job.temperature[i], n);
+    }
+  }
   const double fillMs = static_cast<double>(fill.nsecsElapsed()) / 1e6;
 
   std::printf("Graph with %ld points per series, offscreen\n", points);

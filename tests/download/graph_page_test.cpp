@@ -14,6 +14,7 @@
 #include <QtTest/QTest>
 
 #include "DownloadWindow.h"
+#include "download/window/JobGraph.h"
 
 namespace downsight::test {
 namespace {
@@ -142,6 +143,36 @@ TEST_F(GraphPage, CopyPutsTheChartImageOnTheClipboard) {
   const QImage image = QGuiApplication::clipboard()->image();
   EXPECT_EQ(image.size(), QSize(600, 400));
   EXPECT_EQ(image, f.Chart1->toPixmap(600, 400).toImage().convertToFormat(image.format()));
+}
+
+// A download's points go straight into the two graphs, in the order they came, equal hours
+// included; the closing steps change them there.
+TEST_F(GraphPage, JobPointsAreTheGraphsOwnPoints) {
+  TForm1& f = WithPoints({{0.5, 1, 2}});
+  GraphJobPoints points(f.SeriesPress, f.SeriesTemp);
+  points.Clear();
+  EXPECT_EQ(f.SeriesPress->dataCount(), 0);
+  points.Reserve(4);
+  const double hours[] = {1, 1, 1, 2}, p[] = {10, 11, 12, 13}, t[] = {20, 21, 22, 23};
+  points.Append(hours, p, t, 2);
+  points.Append(hours + 2, p + 2, t + 2, 1);
+  points.Append(hours + 3, p + 3, t + 3, 1);
+  points.Pressure(3) = 99;
+  points.Temperature(0) = -1;
+  ASSERT_EQ(points.size(), 4u);
+  EXPECT_EQ(points.Hours(3), 2.0);
+  const std::vector<std::array<double, 3>> expected = {
+      {1, 10, -1}, {1, 11, 21}, {1, 12, 22}, {2, 99, 23}};
+  ASSERT_EQ(f.SeriesPress->dataCount(), 4);
+  ASSERT_EQ(f.SeriesTemp->dataCount(), 4);
+  for (int i = 0; i < 4; ++i) {
+    const QCPGraphData& pressure = *f.SeriesPress->data()->at(i);
+    const QCPGraphData& temperature = *f.SeriesTemp->data()->at(i);
+    EXPECT_EQ(pressure.key, expected[i][0]) << i;
+    EXPECT_EQ(temperature.key, expected[i][0]) << i;
+    EXPECT_EQ(pressure.value, expected[i][1]) << i;
+    EXPECT_EQ(temperature.value, expected[i][2]) << i;
+  }
 }
 
 TEST_F(GraphPage, PanelKeepsItsControlsAtTheirPlaces) {

@@ -136,13 +136,34 @@ TEST_F(GraphPage, NoPrinterIsToldInAMessage) {
   EXPECT_EQ(Messages(), std::vector<QString>{prompts.NoPrinterError});
 }
 
+// The chart's image at its size on the screen, drawn as the screen draws it: the same to the eye as
+// the chart rendered for export (a few edge pixels of lines and labels aside), curves included.
 TEST_F(GraphPage, CopyPutsTheChartImageOnTheClipboard) {
   TForm1& f = WithPoints({{0.5, 1000, 25}, {3.5, 3000, 80}});
   QGuiApplication::clipboard()->clear();
   f.ButtonCopyGraph->click();
-  const QImage image = QGuiApplication::clipboard()->image();
-  EXPECT_EQ(image.size(), QSize(600, 400));
-  EXPECT_EQ(image, f.Chart1->toPixmap(600, 400).toImage().convertToFormat(image.format()));
+  const QImage image = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(image.size(), QSize(600, 400));
+  const QImage reference = f.Chart1->toPixmap(600, 400).toImage().convertToFormat(image.format());
+  int differing = 0, blue = 0, referenceBlue = 0, red = 0, referenceRed = 0;
+  auto isBlue = [](QRgb c) { return qBlue(c) > 200 && qRed(c) < 100 && qGreen(c) < 100; };
+  auto isRed = [](QRgb c) { return qRed(c) > 200 && qBlue(c) < 100 && qGreen(c) < 100; };
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb a = image.pixel(x, y), b = reference.pixel(x, y);
+      differing += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                             std::abs(qBlue(a) - qBlue(b))}) > 64;
+      blue += isBlue(a);
+      referenceBlue += isBlue(b);
+      red += isRed(a);
+      referenceRed += isRed(b);
+    }
+  }
+  EXPECT_LE(differing, image.width() * image.height() / 1000);
+  EXPECT_GT(referenceBlue, 100);
+  EXPECT_GT(referenceRed, 100);
+  EXPECT_NEAR(blue, referenceBlue, referenceBlue / 50);
+  EXPECT_NEAR(red, referenceRed, referenceRed / 50);
 }
 
 // A download's points go straight into the two graphs, in the order they came, equal hours

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "app/ScopeGuards.h"
 #include "app/ShellText.h"
 #include "download/UtilitiesDownload.h"
+#include "download/window/JobGraph.h"
 #include "download/window/RecordFileDialog.h"
 #include "units/DateTime.h"
 
@@ -29,6 +31,7 @@ namespace {
 
 constexpr const char* kOpenFailedText = "An error occurred while opening file.";
 constexpr const char* kWriteFailedText = "An error occurred while writing file.";
+constexpr int32_t kMaxJobBlocks = kMaxSectorCount * (kLastDataBlock + 1);
 
 // The log's lines as the download writes them.
 class PlainTextLog : public DownloadLog {
@@ -168,8 +171,8 @@ void TForm1::DownloadJobByNumber() {
                       FromUtf8(JobNumberOutOfRangeText(ToUtf8(*answer), UtilitiesJobsListed)));
     return;
   }
-  SeriesPress->data()->clear();
-  SeriesTemp->data()->clear();
+  GraphJobPoints graph(SeriesPress, SeriesTemp);
+  graph.Clear();
   WaitCursorScope cursor;
 
   UtilitiesJobSetup setup;
@@ -191,6 +194,13 @@ void TForm1::DownloadJobByNumber() {
     const std::optional<QString> chosen = ChooseRecordFile(prompts(), proposed);
     if (!chosen) return std::nullopt;
     RecordFileName = *chosen;
+    // Room for the points of every block up to the listing's next row, so the series never grow
+    // by copying.
+    JobTableRow first, next;
+    if (JobTable.JobRange(*index, first, next)) {
+      const int32_t blocks = std::clamp(TotalBlocks(first, next) + 1, 0, kMaxJobBlocks);
+      graph.Reserve(static_cast<size_t>(blocks) * kSampleRecordsPerBlock);
+    }
     if (Identity.DeviceType == kDeviceLoRa900) {
       Downloaded.JobStartTime = StartTimeToDateTime(BlockHeaderStartTime(header));
     } else {
@@ -224,16 +234,8 @@ void TForm1::DownloadJobByNumber() {
     start.header.timeSeparator = UserTimeSeparator();
     return start;
   };
-  // The block's points go onto both series at once, in the series' own point type.
-  hooks.plot = [this](const CountsBlockPoints& points) {
-    const int n = static_cast<int>(points.count);
-    QVector<QCPGraphData> pressure(n), temperature(n);
-    for (int i = 0; i < n; ++i) {
-      pressure[i] = QCPGraphData(points.hours[i], points.pressure[i]);
-      temperature[i] = QCPGraphData(points.hours[i], points.temperature[i]);
-    }
-    SeriesPress->data()->add(pressure, true);
-    SeriesTemp->data()->add(temperature, true);
+  hooks.plot = [&graph](const CountsBlockPoints& points) {
+    graph.Append(points.hours, points.pressure, points.temperature, points.count);
   };
 
   LinkFlashReader reader(Link);

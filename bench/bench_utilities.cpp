@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 #include <algorithm>
@@ -83,13 +84,21 @@ struct Window : downsight::bench::Window<StoppingPrompts> {
   }
 };
 
-int FullMemory(const QTemporaryDir& dir, const QString& memoryId, double& walkUsPerBlock) {
+int FullMemory(const QTemporaryDir& dir, const QString& memoryId, double& walkUsPerBlock,
+               bool onScreen = false) {
   ToolSimProcess sim(QStringLiteral(DOWNSIGHT_TOOLSIM_PATH));
   if (!StartTool(sim, {"--memory-id", memoryId, "--jobs", "1", "--fill-memory"})) return 1;
   Window w;
   if (!w.Connect(sim.Slave())) {
     std::fprintf(stderr, "the window did not find the tool\n");
     return 1;
+  }
+  if (onScreen) {
+    // The Utilities page shown, its log painted as the walk writes it.
+    w.form->SetViewMode(downsight::ViewModes::FullUnsaved);
+    w.form->PageControl1->setCurrentWidget(w.form->TabSheetUtilities);
+    w.form->show();
+    QApplication::processEvents();
   }
   const QString file = QDir(dir.path()).filePath(QStringLiteral("full.rec"));
   w.prompts.AnswerText(QStringLiteral("1"));
@@ -108,8 +117,8 @@ int FullMemory(const QTemporaryDir& dir, const QString& memoryId, double& walkUs
   const int blocks = w.prompts.Beeps;  // one per block examined
   walkUsPerBlock = blocks > 0 ? walkCpu / blocks * 1e6 : 0.0;
   const QStringList log = w.form->RichEdit1->toPlainText().split(QLatin1Char('\n'));
-  std::printf("Full-memory job (memory id %s) by the Utilities page's \"Download\", unpaced\n",
-              memoryId.toLocal8Bit().constData());
+  std::printf("Full-memory job (memory id %s) by the Utilities page's \"Download\", unpaced%s\n",
+              memoryId.toLocal8Bit().constData(), onScreen ? ", the page on screen" : "");
   std::printf("  log                  %s / %s\n", log.value(2).toLocal8Bit().constData(),
               log.value(log.size() - 2).trimmed().toLocal8Bit().constData());
   std::printf("  blocks               %d (listing: one header line each first)\n", blocks);
@@ -424,10 +433,14 @@ int main(int argc, char** argv) {
 
   double walkUs = 0;
   if (memoryId != QLatin1String("0") && FullMemory(dir, memoryId, walkUs) != 0) return 1;
+  double shownWalkUs = 0;
+  if (memoryId != QLatin1String("0") && FullMemory(dir, memoryId, shownWalkUs, true) != 0) return 1;
   const double partsUs = PartsOfABlock(dir);
   if (walkUs > 0) {
     std::printf("  walk / sum of parts  %.2f (%.0f us against %.0f us; goal <= 1.2)\n",
                 walkUs / partsUs, walkUs, partsUs);
+    std::printf("  on screen / sum      %.2f (%.0f us, the log painted once a block)\n",
+                shownWalkUs / partsUs, shownWalkUs);
   }
   if (pacedBlocks > 0 && Paced(dir, pacedBlocks) != 0) return 1;
   CoreDecode(dir);

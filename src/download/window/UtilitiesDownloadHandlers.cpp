@@ -49,11 +49,37 @@ class PlainTextLog : public DownloadLog {
     edit_->moveCursor(QTextCursor::End);
     edit_->ensureCursorVisible();
   }
+  // On screen the line changes character by character: an edit of one character lays out and
+  // repaints that line alone, where the replacement of a longer run repaints the whole log. Off
+  // screen, where nothing is painted, one edit costs less.
   void SetLastLine(const std::string& line) override {
+    const QString text = FromUtf8(line);
     QTextCursor cursor(edit_->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
-    cursor.insertText(FromUtf8(line));
+    if (!edit_->isVisible()) {
+      cursor.movePosition(QTextCursor::End);
+      cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+      cursor.insertText(text);
+      return;
+    }
+    const QTextBlock last = edit_->document()->lastBlock();
+    const QString old = last.text();
+    const int start = last.position();
+    const qsizetype common = std::min(old.size(), text.size());
+    for (qsizetype i = 0; i < common; ++i) {
+      if (old[i] == text[i]) continue;
+      cursor.setPosition(start + static_cast<int>(i));
+      cursor.setPosition(start + static_cast<int>(i) + 1, QTextCursor::KeepAnchor);
+      cursor.insertText(QString(text[i]));
+    }
+    if (old.size() > common) {
+      cursor.setPosition(start + static_cast<int>(common));
+      cursor.setPosition(start + static_cast<int>(old.size()), QTextCursor::KeepAnchor);
+      cursor.removeSelectedText();
+    }
+    for (qsizetype i = common; i < text.size(); ++i) {
+      cursor.setPosition(start + static_cast<int>(i));
+      cursor.insertText(QString(text[i]));
+    }
   }
 
  private:

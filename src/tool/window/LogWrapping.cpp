@@ -1,7 +1,7 @@
 #include "tool/window/LogWrapping.h"
 
 #include <QPlainTextEdit>
-#include <QTextCursor>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextOption>
 #include <algorithm>
@@ -11,11 +11,22 @@ namespace downsight {
 
 namespace {
 
-bool HexDigitsAndLineEndsOnly(const QString& text) {
-  for (const QChar c : text) {
-    const char16_t u = c.unicode();
-    const bool hex = (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F');
-    if (!hex && u != QChar::ParagraphSeparator && u != u'\n') return false;
+bool IsHexDigit(QChar c) {
+  const char16_t u = c.unicode();
+  return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'F');
+}
+
+// Whether positions from .. to - 1 hold hex digits and paragraph ends alone; read paragraph by
+// paragraph and ended at the first other character, so a long text that is not a dump costs
+// next to nothing.
+bool HexDigitsOnly(const QTextDocument* document, int from, int to) {
+  for (QTextBlock block = document->findBlock(from); block.isValid() && block.position() < to;
+       block = block.next()) {
+    const QString text = block.text();
+    const int first = std::max(0, from - block.position());
+    const int last = std::min(static_cast<int>(text.size()), to - block.position());
+    for (int i = first; i < last; ++i)
+      if (!IsHexDigit(text[i])) return false;
   }
   return true;
 }
@@ -39,10 +50,8 @@ void WrapLogAtWords(QPlainTextEdit* log) {
         const int end = document->characterCount() - 1;  // the final paragraph end
         const bool whole = from <= 0 && from + added >= end;
         if (whole || (*hexOnly && added > 0)) {
-          QTextCursor cursor(document);
-          cursor.setPosition(std::clamp(from, 0, end));
-          cursor.setPosition(std::clamp(from + added, 0, end), QTextCursor::KeepAnchor);
-          *hexOnly = (whole || *hexOnly) && HexDigitsAndLineEndsOnly(cursor.selectedText());
+          *hexOnly =
+              HexDigitsOnly(document, std::clamp(from, 0, end), std::clamp(from + added, 0, end));
         }
         SetWrapMode(
             log, *hexOnly ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);

@@ -254,8 +254,13 @@ void CoreDecode(const QTemporaryDir& dir) {
 // What the Utilities walk must do for one block, each part measured alone: the 80-bit
 // conversion of its 1023 samples, the formatting of their counts lines, one write of the block's
 // text to the disk, the pseudo-terminal's own cost of a block read (a request out, the 8198-byte
-// reply in, by poll and read) and the chart's appends. Returns their sum in us.
-double PartsOfABlock(const QTemporaryDir& dir) {
+// reply in, by poll and read) and the chart's appends, in us.
+struct BlockParts {
+  double convert = 0, format = 0, write = 0, pty = 0, append = 0;
+  double Sum() const { return convert + format + write + pty + append; }
+};
+
+BlockParts PartsOfABlock(const QTemporaryDir& dir) {
   using namespace downsight;
   constexpr int kBlocks = 400;
   constexpr int kChartBlocks = 16 * 255;
@@ -366,15 +371,23 @@ double PartsOfABlock(const QTemporaryDir& dir) {
     }
     appendUs = (CpuSeconds() - c0) / kChartBlocks * 1e6;
   }
-  const double sum = convertUs + formatUs + writeUs + ptyUs + appendUs;
-  std::printf("What a block of the walk demands, each part alone (CPU per block)\n");
-  std::printf("  80-bit conversion    %.0f us (1023 samples)\n", convertUs);
-  std::printf("  counts lines         %.0f us (formatting, into /dev/null)\n", formatUs);
-  std::printf("  one write            %.0f us (the block's text to the disk)\n", writeUs);
-  std::printf("  pseudo-terminal      %.0f us (request out, reply in, by poll and read)\n", ptyUs);
-  std::printf("  chart appends        %.0f us (both series, room reserved)\n", appendUs);
-  std::printf("  sum                  %.0f us\n", sum);
-  return sum;
+  return {convertUs, formatUs, writeUs, ptyUs, appendUs};
+}
+
+// The mean of the parts measured before and after the walks, as the machine's load changes.
+BlockParts PrintParts(const BlockParts& a, const BlockParts& b) {
+  const BlockParts m{(a.convert + b.convert) / 2, (a.format + b.format) / 2,
+                     (a.write + b.write) / 2, (a.pty + b.pty) / 2, (a.append + b.append) / 2};
+  std::printf(
+      "What a block of the walk demands, each part alone (CPU per block, before and "
+      "after the walks)\n");
+  std::printf("  80-bit conversion    %.0f us (1023 samples)\n", m.convert);
+  std::printf("  counts lines         %.0f us (formatting, into /dev/null)\n", m.format);
+  std::printf("  one write            %.0f us (the block's text to the disk)\n", m.write);
+  std::printf("  pseudo-terminal      %.0f us (request out, reply in, by poll and read)\n", m.pty);
+  std::printf("  chart appends        %.0f us (both series, room reserved)\n", m.append);
+  std::printf("  sum                  %.0f us\n", m.Sum());
+  return m;
 }
 
 void Readout() {
@@ -431,11 +444,12 @@ int main(int argc, char** argv) {
   if (!dir.isValid() || !QDir::setCurrent(dir.path())) return 1;
   QLocale::setDefault(QLocale::c());
 
+  const BlockParts before = PartsOfABlock(dir);
   double walkUs = 0;
   if (memoryId != QLatin1String("0") && FullMemory(dir, memoryId, walkUs) != 0) return 1;
   double shownWalkUs = 0;
   if (memoryId != QLatin1String("0") && FullMemory(dir, memoryId, shownWalkUs, true) != 0) return 1;
-  const double partsUs = PartsOfABlock(dir);
+  const double partsUs = PrintParts(before, PartsOfABlock(dir)).Sum();
   if (walkUs > 0) {
     std::printf("  walk / sum of parts  %.2f (%.0f us against %.0f us; goal <= 1.2)\n",
                 walkUs / partsUs, walkUs, partsUs);

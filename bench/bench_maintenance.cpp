@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
               dumpRuns);
   std::printf("  digits shown         %lld\n",
               static_cast<long long>(f.RichEdit1->toPlainText().size()));
-  std::printf("  median               %.2f ms (goal <= 20)\n", ms[ms.size() / 2]);
+  std::printf("  median               %.2f ms (goal <= 8)\n", ms[ms.size() / 2]);
   std::printf("  slowest              %.2f ms\n", ms.back());
 
   // "Erase Jobs" over all sixteen sectors.

@@ -4,11 +4,17 @@
 // - the first blocks of a job from the paced tool (115200 baud): wall time against the time its
 //   replies take on the line;
 // - the counts record file's writer against a plain printf loop of the same lines;
+// - what the walk demands of a block, each part measured alone, and the walk against their sum;
 // - a click on a chart of 4.2 million points per series, to the label's new text.
 //
 //   downsight_bench_utilities [memory id] [paced blocks] [core]
 //   (default 4 and 40; 0 skips a run; a third argument stops after the core's share)
+#include <fcntl.h>
+#include <poll.h>
 #include <qcustomplot.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -17,6 +23,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 #include <algorithm>
@@ -24,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "../tests/e2e/ToolSimProcess.h"
 #include "BenchSupport.h"
@@ -36,6 +44,7 @@
 #include "download/JobDownload.h"
 #include "download/PolynomialCalibratorAdapter.h"
 #include "download/UtilitiesDownload.h"
+#include "download/window/JobGraph.h"
 #include "link/LinkConstants.h"
 #include "link/QtLinkEnvironment.h"
 #include "link/QtSerialTransport.h"
@@ -76,13 +85,21 @@ struct Window : downsight::bench::Window<StoppingPrompts> {
   }
 };
 
-int FullMemory(const QTemporaryDir& dir, const QString& memoryId) {
+int FullMemory(const QTemporaryDir& dir, const QString& memoryId, double& walkUsPerBlock,
+               bool onScreen = false) {
   ToolSimProcess sim(QStringLiteral(DOWNSIGHT_TOOLSIM_PATH));
   if (!StartTool(sim, {"--memory-id", memoryId, "--jobs", "1", "--fill-memory"})) return 1;
   Window w;
   if (!w.Connect(sim.Slave())) {
     std::fprintf(stderr, "the window did not find the tool\n");
     return 1;
+  }
+  if (onScreen) {
+    // The Utilities page shown, its log painted as the walk writes it.
+    w.form->SetViewMode(downsight::ViewModes::FullUnsaved);
+    w.form->PageControl1->setCurrentWidget(w.form->TabSheetUtilities);
+    w.form->show();
+    QApplication::processEvents();
   }
   const QString file = QDir(dir.path()).filePath(QStringLiteral("full.rec"));
   w.prompts.AnswerText(QStringLiteral("1"));
@@ -99,9 +116,10 @@ int FullMemory(const QTemporaryDir& dir, const QString& memoryId) {
   const double cpu = cpuEnd - cpu0;
   const double walkCpu = cpuEnd - w.prompts.cpuAtFirstBeep;
   const int blocks = w.prompts.Beeps;  // one per block examined
+  walkUsPerBlock = blocks > 0 ? walkCpu / blocks * 1e6 : 0.0;
   const QStringList log = w.form->RichEdit1->toPlainText().split(QLatin1Char('\n'));
-  std::printf("Full-memory job (memory id %s) by the Utilities page's \"Download\", unpaced\n",
-              memoryId.toLocal8Bit().constData());
+  std::printf("Full-memory job (memory id %s) by the Utilities page's \"Download\", unpaced%s\n",
+              memoryId.toLocal8Bit().constData(), onScreen ? ", the page on screen" : "");
   std::printf("  log                  %s / %s\n", log.value(2).toLocal8Bit().constData(),
               log.value(log.size() - 2).trimmed().toLocal8Bit().constData());
   std::printf("  blocks               %d (listing: one header line each first)\n", blocks);
@@ -234,6 +252,145 @@ void CoreDecode(const QTemporaryDir& dir) {
               used / blocks * 1e6, convertOnly / kBlocks * 1e6);
 }
 
+// What the Utilities walk must do for one block, each part measured alone: the 80-bit
+// conversion of its 1023 samples, the formatting of their counts lines, one write of the block's
+// text to the disk, the pseudo-terminal's own cost of a block read (a request out, the 8198-byte
+// reply in, by poll and read) and the chart's appends, in us.
+struct BlockParts {
+  double convert = 0, format = 0, write = 0, pty = 0, append = 0;
+  double Sum() const { return convert + format + write + pty + append; }
+};
+
+BlockParts PartsOfABlock(const QTemporaryDir& dir) {
+  using namespace downsight;
+  constexpr int kBlocks = 400;
+  constexpr int kChartBlocks = 16 * 255;
+  constexpr int kPtyBlocks = 400;
+  constexpr size_t kRequestBytes = 10;
+  const sim::SensorModel model = sim::SensorModel::Standard();
+  const TPolynomialCalibrator calibrator = bench::FittedCalibrator(model);
+  const PolynomialCalibratorAdapter calibration(calibrator);
+  CountsBlockPoints points;
+  double P[kSampleRecordsPerBlock], T[kSampleRecordsPerBlock];
+  uint32_t pc[kSampleRecordsPerBlock], tc[kSampleRecordsPerBlock];
+  for (int i = 0; i < kSampleRecordsPerBlock; ++i) {
+    pc[i] = 4000000 + 37 * i;
+    tc[i] = 2000000 + 11 * i;
+    P[i] = pc[i];
+    T[i] = tc[i];
+    points.hours[i] = i / 3600.0;
+  }
+  points.count = kSampleRecordsPerBlock;
+
+  double c0 = CpuSeconds();
+  for (int b = 0; b < kBlocks; ++b)
+    calibration.Convert(P, T, kSampleRecordsPerBlock, true, true, points.pressure,
+                        points.temperature);
+  const double convertUs = (CpuSeconds() - c0) / kBlocks * 1e6;
+
+  // The counts lines into a file that keeps nothing, so the write costs next to nothing.
+  CountsRecordFile lines;
+  lines.Create("/dev/null", {}, false, {});
+  c0 = CpuSeconds();
+  for (int b = 0; b < kBlocks; ++b) {
+    for (int i = 0; i < kSampleRecordsPerBlock; ++i)
+      lines.WriteSample(points.hours[i] + b, points.pressure[i], points.temperature[i], pc[i],
+                        tc[i], false);
+    lines.Flush();
+  }
+  const double formatUs = (CpuSeconds() - c0) / kBlocks * 1e6;
+  lines.Close();
+
+  // One block's text (the counts file's lines are 62 bytes and a line end) in one write.
+  const std::vector<char> text(kSampleRecordsPerBlock * 64, '1');
+  const std::string path = QDir(dir.path()).filePath(QStringLiteral("parts.rec")).toStdString();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  c0 = CpuSeconds();
+  for (int b = 0; b < kBlocks && fd >= 0; ++b) {
+    if (::write(fd, text.data(), text.size()) < 0) break;
+  }
+  const double writeUs = (CpuSeconds() - c0) / kBlocks * 1e6;
+  if (fd >= 0) ::close(fd);
+
+  // A child answers each request on the master side; this process's CPU is the reading side's.
+  double ptyUs = 0;
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0) {
+    const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    termios raw{};
+    ::tcgetattr(slave, &raw);
+    ::cfmakeraw(&raw);
+    ::tcsetattr(slave, TCSANOW, &raw);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      std::vector<char> reply(kBlockFrameLength, 0x55);
+      char request[kRequestBytes];
+      for (int b = 0; b < kPtyBlocks; ++b) {
+        size_t got = 0;
+        while (got < kRequestBytes) {
+          const ssize_t n = ::read(master, request + got, kRequestBytes - got);
+          if (n <= 0) ::_exit(1);
+          got += static_cast<size_t>(n);
+        }
+        if (::write(master, reply.data(), reply.size()) < 0) ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    std::vector<char> in(kBlockFrameLength);
+    const char request[kRequestBytes] = {};
+    c0 = CpuSeconds();
+    for (int b = 0; b < kPtyBlocks && child > 0; ++b) {
+      if (::write(slave, request, sizeof request) < 0) break;
+      size_t got = 0;
+      while (got < in.size()) {
+        pollfd pfd{slave, POLLIN, 0};
+        if (::poll(&pfd, 1, 1000) <= 0) break;
+        const ssize_t n = ::read(slave, in.data() + got, in.size() - got);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+      }
+    }
+    ptyUs = (CpuSeconds() - c0) / kPtyBlocks * 1e6;
+    if (child > 0) ::waitpid(child, nullptr, 0);
+    ::close(slave);
+  }
+  if (master >= 0) ::close(master);
+
+  // The appends into both series of a chart with room for a full memory.
+  QCustomPlot chart;
+  QCPGraph* pressure = chart.addGraph();
+  QCPGraph* temperature = chart.addGraph();
+  double appendUs = 0;
+  {
+    GraphJobPoints graph(pressure, temperature);
+    graph.Clear();
+    graph.Reserve(static_cast<size_t>(kChartBlocks) * kSampleRecordsPerBlock);
+    c0 = CpuSeconds();
+    for (int b = 0; b < kChartBlocks; ++b) {
+      for (int i = 0; i < kSampleRecordsPerBlock; ++i) points.hours[i] = b + i / 3600.0;
+      graph.Append(points.hours, points.pressure, points.temperature, points.count);
+    }
+    appendUs = (CpuSeconds() - c0) / kChartBlocks * 1e6;
+  }
+  return {convertUs, formatUs, writeUs, ptyUs, appendUs};
+}
+
+// The mean of the parts measured before and after the walks, as the machine's load changes.
+BlockParts PrintParts(const BlockParts& a, const BlockParts& b) {
+  const BlockParts m{(a.convert + b.convert) / 2, (a.format + b.format) / 2,
+                     (a.write + b.write) / 2, (a.pty + b.pty) / 2, (a.append + b.append) / 2};
+  std::printf(
+      "What a block of the walk demands, each part alone (CPU per block, before and "
+      "after the walks)\n");
+  std::printf("  80-bit conversion    %.0f us (1023 samples)\n", m.convert);
+  std::printf("  counts lines         %.0f us (formatting, into /dev/null)\n", m.format);
+  std::printf("  one write            %.0f us (the block's text to the disk)\n", m.write);
+  std::printf("  pseudo-terminal      %.0f us (request out, reply in, by poll and read)\n", m.pty);
+  std::printf("  chart appends        %.0f us (both series, room reserved)\n", m.append);
+  std::printf("  sum                  %.0f us\n", m.Sum());
+  return m;
+}
+
 void Readout() {
   StoppingPrompts prompts;
   downsight::QtLinkEnvironment env;
@@ -288,7 +445,18 @@ int main(int argc, char** argv) {
   if (!dir.isValid() || !QDir::setCurrent(dir.path())) return 1;
   QLocale::setDefault(QLocale::c());
 
-  if (memoryId != QLatin1String("0") && FullMemory(dir, memoryId) != 0) return 1;
+  const BlockParts before = PartsOfABlock(dir);
+  double walkUs = 0;
+  if (memoryId != QLatin1String("0") && FullMemory(dir, memoryId, walkUs) != 0) return 1;
+  double shownWalkUs = 0;
+  if (memoryId != QLatin1String("0") && FullMemory(dir, memoryId, shownWalkUs, true) != 0) return 1;
+  const double partsUs = PrintParts(before, PartsOfABlock(dir)).Sum();
+  if (walkUs > 0) {
+    std::printf("  walk / sum of parts  %.2f (%.0f us against %.0f us; goal <= 1.2)\n",
+                walkUs / partsUs, walkUs, partsUs);
+    std::printf("  on screen / sum      %.2f (%.0f us, the log painted once a block)\n",
+                shownWalkUs / partsUs, shownWalkUs);
+  }
   if (pacedBlocks > 0 && Paced(dir, pacedBlocks) != 0) return 1;
   CoreDecode(dir);
   if (argc > 3) return 0;  // a third argument: the core's share alone (for a profiler)

@@ -104,6 +104,12 @@ void JobSeries::Reserve(size_t points) {
   temperature.reserve(points);
 }
 
+void JobSeries::Append(const double* h, const double* p, const double* t, size_t n) {
+  hours.insert(hours.end(), h, h + n);
+  pressure.insert(pressure.end(), p, p + n);
+  temperature.insert(temperature.end(), t, t + n);
+}
+
 void DecodeState::StartJob() {
   wrapCount = 0;
   previousTime = 0;
@@ -123,7 +129,7 @@ void Calibration::Convert(const double* P, const double* T, size_t n, bool withP
 }
 
 void DecodeBlockSamples(uint8_t* block, DecodeState& st, const Calibration& calibration,
-                        uint32_t subId, JobSeries& series) {
+                        uint32_t subId, JobPoints& points) {
   // First the records taken and their full times (the filter and the wraps depend on the times
   // alone), then the conversion of all of them at once, then the range filter in record order.
   double hours[kSampleRecordsPerBlock];
@@ -150,17 +156,21 @@ void DecodeBlockSamples(uint8_t* block, DecodeState& st, const Calibration& cali
   double temperature[kSampleRecordsPerBlock];
   calibration.Convert(P, T, n, SensorMeasuresPressure(subId), SensorMeasuresTemperature(subId),
                       pressure, temperature);
+  // The good samples close up in place and go to the points in one go.
+  size_t good = 0;
   for (size_t i = 0; i < n; ++i) {
     if (!InRange(pressure[i], temperature[i])) {
       ++st.BadSampleCount;
       continue;
     }
     if (pressure[i] < st.lowestPressure) st.lowestPressure = pressure[i];
-    series.hours.push_back(hours[i]);
-    series.pressure.push_back(pressure[i]);
-    series.temperature.push_back(temperature[i]);
-    ++st.goodSampleCount;
+    hours[good] = hours[i];
+    pressure[good] = pressure[i];
+    temperature[good] = temperature[i];
+    ++good;
   }
+  points.Append(hours, pressure, temperature, good);
+  st.goodSampleCount += static_cast<int32_t>(good);
 }
 
 }  // namespace downsight

@@ -57,14 +57,36 @@ class Calibration {
 bool SensorMeasuresPressure(uint32_t subId);     // 1, 4, 5
 bool SensorMeasuresTemperature(uint32_t subId);  // 2, 4
 
-// The plotted points of a job: point i of all three is the i-th good sample, x in hours.
-struct JobSeries {
+// Where a job's points are kept: point i is the i-th good sample, x in hours. The window keeps
+// them in the chart's own containers, so a long job is held once; the download appends them, and
+// the closing steps correct and convert them in place and write the record file from them.
+class JobPoints {
+ public:
+  virtual ~JobPoints() = default;
+  virtual void Clear() = 0;
+  virtual void Reserve(size_t points) = 0;
+  // Appends n points, their hours ascending from the last point's on.
+  virtual void Append(const double* hours, const double* pressure, const double* temperature,
+                      size_t n) = 0;
+  virtual size_t size() const = 0;
+  virtual double Hours(size_t i) const = 0;
+  virtual double& Pressure(size_t i) = 0;
+  virtual double& Temperature(size_t i) = 0;
+};
+
+// The points of a job in three columns.
+struct JobSeries : JobPoints {
   std::vector<double> hours;
   std::vector<double> pressure;
   std::vector<double> temperature;
-  void Clear();
-  void Reserve(size_t points);
-  size_t size() const { return hours.size(); }
+  void Clear() override;
+  void Reserve(size_t points) override;
+  void Append(const double* hours, const double* pressure, const double* temperature,
+              size_t n) override;
+  size_t size() const override { return hours.size(); }
+  double Hours(size_t i) const override { return hours[i]; }
+  double& Pressure(size_t i) override { return pressure[i]; }
+  double& Temperature(size_t i) override { return temperature[i]; }
 };
 
 // Decoding state of one job download.
@@ -80,9 +102,9 @@ struct DecodeState {
 };
 
 // Decodes records 1..1023 of a block (whose damaged header has already been blanked), changing
-// the block where the filter drops records, and appends the good samples to `series`.
+// the block where the filter drops records, and appends the good samples to `points`.
 void DecodeBlockSamples(uint8_t* block, DecodeState& state, const Calibration& calibration,
-                        uint32_t subId, JobSeries& series);
+                        uint32_t subId, JobPoints& points);
 
 // Sets the header and sample records 1..3 of a damaged block to 0xFF.
 void BlankDamagedHeader(uint8_t* block);

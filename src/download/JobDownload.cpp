@@ -63,12 +63,13 @@ JobDownloadResult DownloadJobBlocks(FlashReader& reader, const JobDownloadSetup&
     return r;
   }
   job.JobStartTime = 0;
-  job.series.Clear();
+  JobPoints& points = job.Points();
+  points.Clear();
 
   const JobTableRow start = setup.startRow;
   const JobTableRow end = setup.endRow;
   r.totalBlocks = std::max<int32_t>(0, TotalBlocks(start, end));
-  job.series.Reserve(
+  points.Reserve(
       std::min(kMaxReservedPoints, static_cast<size_t>(r.totalBlocks) * kSampleRecordsPerBlock));
   const int32_t lastSector =
       std::min({end.sector, setup.sectorCount - 1, static_cast<int32_t>(kMaxSectorCount - 1)});
@@ -129,7 +130,7 @@ JobDownloadResult DownloadJobBlocks(FlashReader& reader, const JobDownloadSetup&
       }
       jobBlockSeen = true;
       if (!stoppedDuringRead) {
-        DecodeBlockSamples(block.data(), r.decode, calibration, setup.subId, job.series);
+        DecodeBlockSamples(block.data(), r.decode, calibration, setup.subId, points);
       }
       ++r.blocksDone;
       const uint32_t elapsed = reader.TickCount() - startTick;
@@ -147,8 +148,12 @@ JobDownloadResult DownloadJobBlocks(FlashReader& reader, const JobDownloadSetup&
   return r;
 }
 
-void LowPressureCorrection(std::vector<double>& pressure, size_t count, double lowestPressure,
-                           double floor, double ceiling) {
+namespace {
+
+// Applies the correction's stretch to pressures 0 .. count - 1, `pressureAt(i)` naming each.
+template <typename PressureAt>
+void StretchLowPressures(size_t count, double lowestPressure, double floor, double ceiling,
+                         PressureAt pressureAt) {
   // A floor that is not a finite number (the bytes of a settings record never written) leaves the
   // comparisons unordered; a negative one puts the ceiling below the floor, and the stretch would
   // turn the curve upside down. A floor of 0 is sound: the ceiling is 0 too, and the pressures
@@ -157,11 +162,24 @@ void LowPressureCorrection(std::vector<double>& pressure, size_t count, double l
   if (!std::isfinite(ceiling) || !std::isfinite(lowestPressure)) return;
   if (!(lowestPressure < floor)) return;
   const double factor = (ceiling - floor) / (ceiling - lowestPressure);
-  count = std::min(count, pressure.size());
   for (size_t i = 0; i < count; ++i) {
-    double& y = pressure[i];
+    double& y = pressureAt(i);
     if (y < ceiling) y = (y - lowestPressure) * factor + floor;
   }
+}
+
+}  // namespace
+
+void LowPressureCorrection(std::vector<double>& pressure, size_t count, double lowestPressure,
+                           double floor, double ceiling) {
+  StretchLowPressures(std::min(count, pressure.size()), lowestPressure, floor, ceiling,
+                      [&pressure](size_t i) -> double& { return pressure[i]; });
+}
+
+void LowPressureCorrection(JobPoints& points, size_t count, double lowestPressure, double floor,
+                           double ceiling) {
+  StretchLowPressures(std::min(count, points.size()), lowestPressure, floor, ceiling,
+                      [&points](size_t i) -> double& { return points.Pressure(i); });
 }
 
 std::vector<std::string> ClosingMessages(const JobDownloadResult& walk, RecordFileStatus file) {
@@ -182,15 +200,16 @@ DownloadOutcome FinishJobDownload(const JobDownloadResult& walk, DownloadedJob& 
                                   const RecordFileHooks& hooks) {
   DownloadOutcome o;
   o.walk = walk;
+  JobPoints& points = job.Points();
   const size_t count =
-      std::min(static_cast<size_t>(std::max(0, walk.decode.goodSampleCount)), job.series.size());
+      std::min(static_cast<size_t>(std::max(0, walk.decode.goodSampleCount)), points.size());
   if (walk.floorFromTool) {
-    LowPressureCorrection(job.series.pressure, count, walk.decode.lowestPressure,
-                          walk.atmosphericFloor, walk.pressureCeiling);
+    LowPressureCorrection(points, count, walk.decode.lowestPressure, walk.atmosphericFloor,
+                          walk.pressureCeiling);
   }
   JobRecordHeader h = header;
   h.JobStartTime = job.JobStartTime;
-  o.file = WriteJobRecordFile(fileName, h, job.series, count, subId, units, hooks);
+  o.file = WriteJobRecordFile(fileName, h, points, count, subId, units, hooks);
   o.messages = ClosingMessages(walk, o.file);
   o.result = walk.Ok && o.file == RecordFileStatus::Written;
   return o;

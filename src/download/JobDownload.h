@@ -47,7 +47,10 @@ struct JobDownloadSetup {
 // download whose calibration data did not load keeps the previous job's points and start time.
 struct DownloadedJob {
   JobSeries series;
+  // Where the points go instead of `series` when set (the window's chart).
+  JobPoints* points = nullptr;
   double JobStartTime = 0;  // days since 1899-12-30, 0 when unknown
+  JobPoints& Points() { return points != nullptr ? *points : series; }
 };
 
 struct JobDownloadResult {
@@ -82,6 +85,8 @@ JobDownloadResult DownloadJobBlocks(FlashReader& reader, const JobDownloadSetup&
 // below the floor; nothing when the floor is not a finite number or is negative.
 void LowPressureCorrection(std::vector<double>& pressure, size_t count, double lowestPressure,
                            double floor, double ceiling);
+void LowPressureCorrection(JobPoints& points, size_t count, double lowestPressure, double floor,
+                           double ceiling);
 
 struct DownloadOutcome {
   bool result = false;  // DownloadJobToFile's result: Ok and the file written whole

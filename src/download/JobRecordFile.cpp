@@ -153,9 +153,9 @@ size_t FormatSampleLine(char* out, double hours, double pressure, double tempera
 }
 
 RecordFileStatus WriteJobRecordFile(const std::string& fileName, const JobRecordHeader& header,
-                                    JobSeries& series, size_t count, uint32_t subId,
+                                    JobPoints& points, size_t count, uint32_t subId,
                                     const RecordUnits& units, const RecordFileHooks& hooks) {
-  if (count > series.size()) count = series.size();
+  if (count > points.size()) count = points.size();
   RecordOutput out(fileName);
   if (!out.Opened()) return RecordFileStatus::OpenFailed;
   out.Put(HeaderLine("Time stamp:  ",
@@ -175,13 +175,13 @@ RecordFileStatus WriteJobRecordFile(const std::string& fileName, const JobRecord
   const bool convertTemperature =
       SensorMeasuresTemperature(subId) && units.TemperatureIsCelsius == 0;
   for (size_t i = 0; i < count; ++i) {
-    double& p = series.pressure[i];
-    double& t = series.temperature[i];
+    double& p = points.Pressure(i);
+    double& t = points.Temperature(i);
     if (convertPressure) p = ConvertPressure(p, units.PressureUnitCode);
     if (convertTemperature) t = ConvertTemperature(t, units.TemperatureIsCelsius);
     if (out.Ok()) {
       char* line = out.Reserve(kMaxSampleLine);
-      out.Commit(line + FormatSampleLine(line, series.hours[i], p, t, units.decimalSeparator));
+      out.Commit(line + FormatSampleLine(line, points.Hours(i), p, t, units.decimalSeparator));
     }
     if (i % kWriteProgressLines == 0 && hooks.setProgress && out.Ok()) {
       const int32_t percent = static_cast<int32_t>(std::trunc(i * 100.0 / count));

@@ -78,11 +78,11 @@ constexpr size_t kMaxSampleLine = 1200;
 size_t FormatSampleLine(char* out, double hours, double pressure, double temperature,
                         char decimalSeparator);
 
-// Converts the first `count` points of the series into the chosen units in place and writes the
+// Converts the first `count` points into the chosen units in place and writes the
 // file, replacing an existing one. After an open failure nothing is converted; after a later
 // write failure the conversion still runs over every point, so the graph shows one unit.
 RecordFileStatus WriteJobRecordFile(const std::string& fileName, const JobRecordHeader& header,
-                                    JobSeries& series, size_t count, uint32_t subId,
+                                    JobPoints& points, size_t count, uint32_t subId,
                                     const RecordUnits& units, const RecordFileHooks& hooks);
 
 }  // namespace downsight

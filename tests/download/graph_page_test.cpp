@@ -14,6 +14,7 @@
 #include <QtTest/QTest>
 
 #include "DownloadWindow.h"
+#include "download/window/JobGraph.h"
 
 namespace downsight::test {
 namespace {
@@ -136,13 +137,64 @@ TEST_F(GraphPage, NoPrinterIsToldInAMessage) {
   EXPECT_EQ(Messages(), std::vector<QString>{prompts.NoPrinterError});
 }
 
+// The chart's image at its size on the screen, drawn as the screen draws it: the same to the eye as
+// the chart rendered for export (a few edge pixels of lines and labels aside), curves included.
 TEST_F(GraphPage, CopyPutsTheChartImageOnTheClipboard) {
   TForm1& f = WithPoints({{0.5, 1000, 25}, {3.5, 3000, 80}});
   QGuiApplication::clipboard()->clear();
   f.ButtonCopyGraph->click();
-  const QImage image = QGuiApplication::clipboard()->image();
-  EXPECT_EQ(image.size(), QSize(600, 400));
-  EXPECT_EQ(image, f.Chart1->toPixmap(600, 400).toImage().convertToFormat(image.format()));
+  const QImage image = QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(image.size(), QSize(600, 400));
+  const QImage reference = f.Chart1->toPixmap(600, 400).toImage().convertToFormat(image.format());
+  int differing = 0, blue = 0, referenceBlue = 0, red = 0, referenceRed = 0;
+  auto isBlue = [](QRgb c) { return qBlue(c) > 200 && qRed(c) < 100 && qGreen(c) < 100; };
+  auto isRed = [](QRgb c) { return qRed(c) > 200 && qBlue(c) < 100 && qGreen(c) < 100; };
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb a = image.pixel(x, y), b = reference.pixel(x, y);
+      differing += std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                             std::abs(qBlue(a) - qBlue(b))}) > 64;
+      blue += isBlue(a);
+      referenceBlue += isBlue(b);
+      red += isRed(a);
+      referenceRed += isRed(b);
+    }
+  }
+  EXPECT_LE(differing, image.width() * image.height() / 1000);
+  EXPECT_GT(referenceBlue, 100);
+  EXPECT_GT(referenceRed, 100);
+  EXPECT_NEAR(blue, referenceBlue, referenceBlue / 50);
+  EXPECT_NEAR(red, referenceRed, referenceRed / 50);
+}
+
+// A download's points go straight into the two graphs, in the order they came, equal hours
+// included; the closing steps change them there.
+TEST_F(GraphPage, JobPointsAreTheGraphsOwnPoints) {
+  TForm1& f = WithPoints({{0.5, 1, 2}});
+  GraphJobPoints points(f.SeriesPress, f.SeriesTemp);
+  points.Clear();
+  EXPECT_EQ(f.SeriesPress->dataCount(), 0);
+  points.Reserve(4);
+  const double hours[] = {1, 1, 1, 2}, p[] = {10, 11, 12, 13}, t[] = {20, 21, 22, 23};
+  points.Append(hours, p, t, 2);
+  points.Append(hours + 2, p + 2, t + 2, 1);
+  points.Append(hours + 3, p + 3, t + 3, 1);
+  points.Pressure(3) = 99;
+  points.Temperature(0) = -1;
+  ASSERT_EQ(points.size(), 4u);
+  EXPECT_EQ(points.Hours(3), 2.0);
+  const std::vector<std::array<double, 3>> expected = {
+      {1, 10, -1}, {1, 11, 21}, {1, 12, 22}, {2, 99, 23}};
+  ASSERT_EQ(f.SeriesPress->dataCount(), 4);
+  ASSERT_EQ(f.SeriesTemp->dataCount(), 4);
+  for (int i = 0; i < 4; ++i) {
+    const QCPGraphData& pressure = *f.SeriesPress->data()->at(i);
+    const QCPGraphData& temperature = *f.SeriesTemp->data()->at(i);
+    EXPECT_EQ(pressure.key, expected[i][0]) << i;
+    EXPECT_EQ(temperature.key, expected[i][0]) << i;
+    EXPECT_EQ(pressure.value, expected[i][1]) << i;
+    EXPECT_EQ(temperature.value, expected[i][2]) << i;
+  }
 }
 
 TEST_F(GraphPage, PanelKeepsItsControlsAtTheirPlaces) {

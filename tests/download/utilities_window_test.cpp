@@ -271,29 +271,38 @@ TEST_F(UtilitiesDownload, FailedBlockReadsInTheLog) {
        {" 1.     FILE", "        # of Samples: 1023", check, check, check, check, check, check,
         "too many errors - operation aborted"}},
   };
-  for (const Case& c : cases) {
-    TForm1& f = StartThree();
-    sim::FaultSpec fault = ToolFault(sim::FaultKind::CorruptByte, CmdReadBlock, 1, c.failures);
-    fault.sector = 0;
-    fault.block = c.atStartBlock ? 4 : 5;
-    tool->AddFault(fault);
-    const QString file = Path(QStringLiteral("failing.rec"));
-    AnswerJob(QStringLiteral("1"), file, std::optional<QString>());
-    prompts.AnswerText(std::nullopt);
-    f.ButtonDownloadJob->click();
-    std::vector<std::string> expected = ThreeJobListing();
-    expected.push_back("");
-    expected.push_back("Job    File Name");
-    for (std::string line : c.lines) {
-      if (line == " 1.     FILE") line = " 1.     " + file.toStdString();
-      expected.push_back(line);
+  // The log on screen rewrites its last line otherwise than off screen, to the same text.
+  for (const bool onScreen : {false, true})
+    for (const Case& c : cases) {
+      TForm1& f = StartThree();
+      if (onScreen) {
+        f.SetViewMode(ViewModes::FullUnsaved);
+        f.PageControl1->setCurrentWidget(f.TabSheetUtilities);
+        f.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(f.RichEdit1->isVisible());
+      }
+      sim::FaultSpec fault = ToolFault(sim::FaultKind::CorruptByte, CmdReadBlock, 1, c.failures);
+      fault.sector = 0;
+      fault.block = c.atStartBlock ? 4 : 5;
+      tool->AddFault(fault);
+      const QString file = Path(QStringLiteral("failing.rec"));
+      AnswerJob(QStringLiteral("1"), file, std::optional<QString>());
+      prompts.AnswerText(std::nullopt);
+      f.ButtonDownloadJob->click();
+      std::vector<std::string> expected = ThreeJobListing();
+      expected.push_back("");
+      expected.push_back("Job    File Name");
+      for (std::string line : c.lines) {
+        if (line == " 1.     FILE") line = " 1.     " + file.toStdString();
+        expected.push_back(line);
+      }
+      expected.push_back("Finished Downloading");
+      EXPECT_EQ(Log(), expected) << onScreen;
+      const size_t samples = c.failures == 6 ? 1023 : 1500;
+      EXPECT_EQ(RecordLines(file).size(), kCountsHeaderLines + samples);
+      ExpectUtilitiesUsable();
     }
-    expected.push_back("Finished Downloading");
-    EXPECT_EQ(Log(), expected);
-    const size_t samples = c.failures == 6 ? 1023 : 1500;
-    EXPECT_EQ(RecordLines(file).size(), kCountsHeaderLines + samples);
-    ExpectUtilitiesUsable();
-  }
 }
 
 TEST_F(UtilitiesDownload, LostHeaderRepliesNeverMergeJobs) {

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTextCursor>
+#include <QTextLayout>
+#include <vector>
 
 #include "SimWindowTest.h"
 #include "ToolFault.h"
@@ -71,6 +73,46 @@ TEST_F(MemoryViewWindow, BlockShowsItsSixteenThousandDigits) {
   EXPECT_EQ(sim::HexText(tool->FrameLog()[0].bytes), "37 40 06 01 07 00 00 A8 55 8A");
   EXPECT_EQ(Text(), Hex(Block(), 8192));
   EXPECT_EQ(Text().size(), 16384u);
+  ExpectIdle();
+}
+
+// Where a paragraph of the log breaks into lines 400 pixels wide in a wrap mode.
+std::vector<int> LineStarts(const QPlainTextEdit* log, const QString& text,
+                            QTextOption::WrapMode mode) {
+  QTextLayout layout(text, log->font());
+  QTextOption option = log->document()->defaultTextOption();
+  option.setWrapMode(mode);
+  layout.setTextOption(option);
+  std::vector<int> starts;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(400);
+    starts.push_back(line.textStart());
+  }
+  layout.endLayout();
+  return starts;
+}
+
+// A dump is laid out breaking anywhere, which gives it the lines of word wrap; text with words
+// keeps word wrap, also when a line dump follows it.
+TEST_F(MemoryViewWindow, ADumpWrapsIntoTheLinesOfWordWrap) {
+  TForm1& f = Start();
+  Address(1, 7);
+  f.ButtonReadBlock->click();
+  EXPECT_EQ(f.RichEdit1->wordWrapMode(), QTextOption::WrapAnywhere);
+  const QString dump = f.RichEdit1->toPlainText();
+  const std::vector<int> lines = LineStarts(f.RichEdit1, dump, QTextOption::WrapAnywhere);
+  EXPECT_GT(lines.size(), 20u);
+  EXPECT_EQ(LineStarts(f.RichEdit1, dump, QTextOption::WrapAtWordBoundaryOrAnywhere), lines);
+
+  f.RichEdit1->setPlainText(QStringLiteral("earlier words"));
+  EXPECT_EQ(f.RichEdit1->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+  f.ButtonReadLine->click();
+  EXPECT_EQ(f.RichEdit1->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+  f.ButtonReadEE->click();  // clears the log first
+  EXPECT_EQ(f.RichEdit1->wordWrapMode(), QTextOption::WrapAnywhere);
+  f.RichEdit1->appendPlainText(QStringLiteral("Finished"));
+  EXPECT_EQ(f.RichEdit1->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
   ExpectIdle();
 }
 

@@ -53,6 +53,22 @@ MonthNames LocaleMonthNames() {
   return names;
 }
 
+// Lets the job's download put its points into the graphs for the scope.
+class PointsIntoGraphs {
+ public:
+  PointsIntoGraphs(DownloadedJob& job, QCPGraph* pressure, QCPGraph* temperature)
+      : job_(job), graphs_(pressure, temperature) {
+    job_.points = &graphs_;
+  }
+  ~PointsIntoGraphs() { job_.points = nullptr; }
+  PointsIntoGraphs(const PointsIntoGraphs&) = delete;
+  PointsIntoGraphs& operator=(const PointsIntoGraphs&) = delete;
+
+ private:
+  DownloadedJob& job_;
+  GraphJobPoints graphs_;
+};
+
 }  // namespace
 
 void TForm1::ScanJobDirectory(bool ShowDialog) {
@@ -101,9 +117,8 @@ bool TForm1::DownloadJob(int32_t JobIndex) {
   setup.clearStopRequest = false;  // a stop during the calibration load still counts
   setup.coefficientsLoaded = LoadCoefficientsFromTool();
   if (setup.coefficientsLoaded) {
-    // The job's points replace the graph's; both series stay hidden until they are complete.
-    SeriesPress->data()->clear();
-    SeriesTemp->data()->clear();
+    // The job's points replace the graph's (the walk clears them); both series stay hidden
+    // until they are complete.
     SeriesPress->setVisible(false);
     SeriesTemp->setVisible(false);
   }
@@ -138,11 +153,12 @@ bool TForm1::DownloadJob(int32_t JobIndex) {
 
   LinkFlashReader reader(Link);
   const PolynomialCalibratorAdapter calibration(*Calibrator);
+  // The points go straight into the two series.
+  const PointsIntoGraphs intoGraphs(Downloaded, SeriesPress, SeriesTemp);
   const DownloadOutcome outcome =
       DownloadJobToFile(reader, setup, calibration, Downloaded, onBlock, FileName8(RecordFileName),
                         header, units, hooks);
   progress.reset();
-  if (setup.coefficientsLoaded) MoveJobSeriesIntoGraphs(Downloaded.series, SeriesPress, SeriesTemp);
 
   NormalCursorScope cursor;
   for (const std::string& message : outcome.messages) {

@@ -50,6 +50,30 @@ void PaintChart(QCustomPlot* chart, QPaintDevice& device, const QRect& area) {
   chart->toPainter(&painter, width, height);
 }
 
+// The chart's own drawing, as its replots paint it: unlike toPixmap, which draws for export and
+// so strokes each curve as one wide polyline, it keeps the wide lines as segments and the axis
+// labels from their cache, several times faster on a long job and the same to the eye. The
+// drawing and the background brush are protected members, reached through this derived class.
+class ChartDrawing : public QCustomPlot {
+ public:
+  static QImage ToImage(QCustomPlot& chart) {
+    QPixmap image(chart.width(), chart.height());
+    if (image.isNull()) return QImage();
+    // As toPixmap fills it: a solid background at once, any other brush painted first.
+    const QBrush& background = chart.*&ChartDrawing::mBackgroundBrush;
+    const bool solid = background.style() == Qt::SolidPattern;
+    image.fill(solid ? background.color() : Qt::transparent);
+    QCPPainter painter(&image);
+    const QRect viewport = chart.viewport();
+    chart.setViewport(image.rect());
+    if (!solid && background.style() != Qt::NoBrush) painter.fillRect(image.rect(), background);
+    (chart.*&ChartDrawing::draw)(&painter);
+    chart.setViewport(viewport);
+    painter.end();
+    return image.toImage();
+  }
+};
+
 }  // namespace
 
 void TForm1::Chart1MouseDown(const QPoint& position) {
@@ -106,8 +130,7 @@ void TForm1::ButtonPrintGraphClick() {
 }
 
 void TForm1::ButtonCopyGraphClick() {
-  const QPixmap image = Chart1->toPixmap(Chart1->width(), Chart1->height());
-  QGuiApplication::clipboard()->setImage(image.toImage());
+  QGuiApplication::clipboard()->setImage(ChartDrawing::ToImage(*Chart1));
 }
 
 }  // namespace downsight

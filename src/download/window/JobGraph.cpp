@@ -3,39 +3,68 @@
 #include <qcustomplot.h>
 
 #include <algorithm>
-#include <vector>
+#include <limits>
 
 namespace downsight {
 
 namespace {
 
-void FillGraph(QCPGraph* graph, const std::vector<double>& keys, const std::vector<double>& values,
-               size_t count) {
-  QVector<QCPGraphData> data(static_cast<qsizetype>(count));
-  for (size_t i = 0; i < count; ++i) data[static_cast<qsizetype>(i)] = {keys[i], values[i]};
-  graph->setAdaptiveSampling(true);
-  graph->data()->set(data, true);
-}
+constexpr size_t kMaxGraphPoints = static_cast<size_t>(std::numeric_limits<int>::max());
 
-void Release(std::vector<double>& v) {
-  std::vector<double>().swap(v);
+// Room for `points` in the container: an empty list of that capacity becomes its storage (the
+// container takes the list's shared data, capacity and all, and is its only owner afterwards).
+void ReserveRoom(QCPGraphDataContainer& data, size_t points) {
+  QVector<QCPGraphData> room;
+  room.reserve(static_cast<qsizetype>(std::min(points, kMaxGraphPoints)));
+  data.set(room, true);
 }
 
 }  // namespace
 
-void MoveJobSeriesIntoGraphs(JobSeries& series, QCPGraph* pressure, QCPGraph* temperature) {
-  const size_t count =
-      std::min({series.hours.size(), series.pressure.size(), series.temperature.size()});
+GraphJobPoints::GraphJobPoints(QCPGraph* pressure, QCPGraph* temperature)
+    : pressure_(pressure->data()), temperature_(temperature->data()) {
   // Wide lines drawn as segments: a redraw of millions of points stays in tens of milliseconds.
   for (QCPGraph* graph : {pressure, temperature}) {
     graph->parentPlot()->setPlottingHint(QCP::phFastPolylines, true);
+    graph->setAdaptiveSampling(true);
   }
-  // One column is let go before the next graph is filled, which keeps the peak lower.
-  FillGraph(pressure, series.hours, series.pressure, count);
-  Release(series.pressure);
-  FillGraph(temperature, series.hours, series.temperature, count);
-  Release(series.temperature);
-  Release(series.hours);
+}
+
+void GraphJobPoints::Clear() {
+  pressure_->set(QVector<QCPGraphData>(), true);
+  temperature_->set(QVector<QCPGraphData>(), true);
+}
+
+void GraphJobPoints::Reserve(size_t points) {
+  // The room is made ahead of the first point, after Clear.
+  if (!pressure_->isEmpty() || !temperature_->isEmpty()) return;
+  ReserveRoom(*pressure_, points);
+  ReserveRoom(*temperature_, points);
+}
+
+void GraphJobPoints::Append(const double* hours, const double* pressure, const double* temperature,
+                            size_t n) {
+  // Keys ascending from the last one: each point is appended at the end.
+  for (size_t i = 0; i < n; ++i) {
+    pressure_->add(QCPGraphData(hours[i], pressure[i]));
+    temperature_->add(QCPGraphData(hours[i], temperature[i]));
+  }
+}
+
+size_t GraphJobPoints::size() const {
+  return static_cast<size_t>(std::min(pressure_->size(), temperature_->size()));
+}
+
+double GraphJobPoints::Hours(size_t i) const {
+  return (pressure_->constBegin() + static_cast<qsizetype>(i))->key;
+}
+
+double& GraphJobPoints::Pressure(size_t i) {
+  return (pressure_->begin() + static_cast<qsizetype>(i))->value;
+}
+
+double& GraphJobPoints::Temperature(size_t i) {
+  return (temperature_->begin() + static_cast<qsizetype>(i))->value;
 }
 
 }  // namespace downsight

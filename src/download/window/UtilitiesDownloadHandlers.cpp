@@ -12,6 +12,7 @@
 #include <QScopeGuard>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,7 @@
 #include "download/PolynomialCalibratorAdapter.h"
 #include "download/JobRecordFile.h"
 #include "download/UtilitiesDownload.h"
+#include "download/window/JobGraph.h"
 #include "download/window/RecordFileDialog.h"
 #include "units/DateTime.h"
 
@@ -36,6 +38,7 @@ constexpr const char* kWriteFailedText = "An error occurred while writing file."
 // this many lines into one paragraph of the log.
 constexpr qint64 kViewPieceBytes = qint64{1} << 18;
 constexpr int kViewLinesPerParagraph = 32;
+constexpr int32_t kMaxJobBlocks = kMaxSectorCount * (kLastDataBlock + 1);
 
 // The log's lines as the download writes them.
 class PlainTextLog : public DownloadLog {
@@ -53,11 +56,37 @@ class PlainTextLog : public DownloadLog {
     edit_->moveCursor(QTextCursor::End);
     edit_->ensureCursorVisible();
   }
+  // On screen the line changes character by character: an edit of one character lays out and
+  // repaints that line alone, where the replacement of a longer run repaints the whole log. Off
+  // screen, where nothing is painted, one edit costs less.
   void SetLastLine(const std::string& line) override {
+    const QString text = FromUtf8(line);
     QTextCursor cursor(edit_->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
-    cursor.insertText(FromUtf8(line));
+    if (!edit_->isVisible()) {
+      cursor.movePosition(QTextCursor::End);
+      cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+      cursor.insertText(text);
+      return;
+    }
+    const QTextBlock last = edit_->document()->lastBlock();
+    const QString old = last.text();
+    const int start = last.position();
+    const qsizetype common = std::min(old.size(), text.size());
+    for (qsizetype i = 0; i < common; ++i) {
+      if (old[i] == text[i]) continue;
+      cursor.setPosition(start + static_cast<int>(i));
+      cursor.setPosition(start + static_cast<int>(i) + 1, QTextCursor::KeepAnchor);
+      cursor.insertText(QString(text[i]));
+    }
+    if (old.size() > common) {
+      cursor.setPosition(start + static_cast<int>(common));
+      cursor.setPosition(start + static_cast<int>(old.size()), QTextCursor::KeepAnchor);
+      cursor.removeSelectedText();
+    }
+    for (qsizetype i = common; i < text.size(); ++i) {
+      cursor.setPosition(start + static_cast<int>(i));
+      cursor.insertText(QString(text[i]));
+    }
   }
 
  private:
@@ -123,8 +152,8 @@ void TForm1::DownloadJobByNumber() {
                       FromUtf8(JobNumberOutOfRangeText(ToUtf8(*answer), UtilitiesJobsListed)));
     return;
   }
-  SeriesPress->data()->clear();
-  SeriesTemp->data()->clear();
+  GraphJobPoints graph(SeriesPress, SeriesTemp);
+  graph.Clear();
   WaitCursorScope cursor;
 
   UtilitiesJobSetup setup;
@@ -146,6 +175,13 @@ void TForm1::DownloadJobByNumber() {
     const std::optional<QString> chosen = ChooseRecordFile(prompts(), proposed);
     if (!chosen) return std::nullopt;
     RecordFileName = *chosen;
+    // Room for the points of every block up to the listing's next row, so the series never grow
+    // by copying.
+    JobTableRow first, next;
+    if (JobTable.JobRange(*index, first, next)) {
+      const int32_t blocks = std::clamp(TotalBlocks(first, next) + 1, 0, kMaxJobBlocks);
+      graph.Reserve(static_cast<size_t>(blocks) * kSampleRecordsPerBlock);
+    }
     if (Identity.DeviceType == kDeviceLoRa900) {
       Downloaded.JobStartTime = StartTimeToDateTime(BlockHeaderStartTime(header));
     } else {
@@ -179,16 +215,8 @@ void TForm1::DownloadJobByNumber() {
     start.header.timeSeparator = UserTimeSeparator();
     return start;
   };
-  // The block's points go onto both series at once, in the series' own point type.
-  hooks.plot = [this](const CountsBlockPoints& points) {
-    const int n = static_cast<int>(points.count);
-    QVector<QCPGraphData> pressure(n), temperature(n);
-    for (int i = 0; i < n; ++i) {
-      pressure[i] = QCPGraphData(points.hours[i], points.pressure[i]);
-      temperature[i] = QCPGraphData(points.hours[i], points.temperature[i]);
-    }
-    SeriesPress->data()->add(pressure, true);
-    SeriesTemp->data()->add(temperature, true);
+  hooks.plot = [&graph](const CountsBlockPoints& points) {
+    graph.Append(points.hours, points.pressure, points.temperature, points.count);
   };
 
   LinkFlashReader reader(Link);

@@ -11,6 +11,7 @@
 
 #include "app/FormBuilder.h"
 #include "app/MainForm.h"
+#include "tool/window/LogWrapping.h"
 
 namespace downsight {
 
@@ -82,7 +83,7 @@ void TForm1::BuildPageUtilities(QWidget* page) {
   RichEdit1 = ui::Memo(content, "RichEdit1", QStringLiteral("Utilities log"));
   RichEdit1->setFont(ui::FixedPitchFont(kLogFontPixels));
   RichEdit1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  RichEdit1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  WrapLogAtWords(RichEdit1);
   RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   pageLayout->addWidget(RichEdit1, 1);
 

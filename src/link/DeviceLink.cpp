@@ -73,8 +73,19 @@ int32_t DeviceLink::FinishDataFrame(int32_t Length) {
   return Length + 1;
 }
 
+void DeviceLink::DropFrame() {
+  AckReceived = 0;
+  ReplyReady = 0;
+  ReceiveLength = 0;
+  ReceiveChecksum = 0;
+}
+
 void DeviceLink::Comm1RxChar(int32_t Count) {
   if (PortNumber == 0 || comm1_ == nullptr) return;
+  if (discarding_) {
+    DiscardArrived(Count);
+    return;
+  }
   std::vector<uint8_t> scratch(static_cast<size_t>(std::max(Count, 0)));
   int64_t n = scratch.empty() ? 0 : comm1_->Read(scratch.data(), scratch.size());
   if (n < 0) n = 0;
@@ -95,19 +106,17 @@ void DeviceLink::Comm1RxChar(int32_t Count) {
     if (!bulk) {
       if (ReceiveLength < 4 || ReceiveLength != ReceiveBuffer[3] + 4) continue;
       LogBytes("reply", ReceiveBuffer.data(), ReceiveLength, false);
-      if (ReceiveChecksum != 0) {
-        AckReceived = 0;
-        ReplyReady = 0;
-        ReceiveLength = 0;
-        ReceiveChecksum = 0;
-      } else if (ReceiveBuffer[1] == kReplyAck && ReceiveBuffer[3] == 1) {
-        if (AckReceived == 1) ReplyReady = 1;
+      const bool ack = ReceiveBuffer[1] == kReplyAck && ReceiveBuffer[3] == 1;
+      const bool reject = ReceiveBuffer[1] == kReplyReject && ReceiveBuffer[3] == 1;
+      // A data reply too short for the read in flight is not its answer.
+      const bool tooShort = !ack && !reject && AckReceived == 1 && answerDataBytes_ > 0 &&
+                            ReceiveBuffer[3] - 1 < answerDataBytes_;
+      if (ReceiveChecksum != 0 || reject || tooShort) {
+        DropFrame();
+      } else if (ack) {
+        // Acknowledgements alone never complete a read that expects data.
+        if (AckReceived == 1 && answerDataBytes_ == 0) ReplyReady = 1;
         AckReceived = 1;
-        ReceiveLength = 0;
-        ReceiveChecksum = 0;
-      } else if (ReceiveBuffer[1] == kReplyReject && ReceiveBuffer[3] == 1) {
-        AckReceived = 0;
-        ReplyReady = 0;
         ReceiveLength = 0;
         ReceiveChecksum = 0;
       } else if (AckReceived == 1) {
@@ -119,10 +128,7 @@ void DeviceLink::Comm1RxChar(int32_t Count) {
       if (ReceiveChecksum == 0) {
         ReplyReady = 1;
       } else {
-        AckReceived = 0;
-        ReplyReady = 0;
-        ReceiveLength = 0;
-        ReceiveChecksum = 0;
+        DropFrame();
       }
     }
   }
@@ -154,7 +160,31 @@ int32_t DeviceLink::BuildDataFrame(uint8_t code, const uint8_t (&parameters)[4],
   return FinishDataFrame(11 + length);
 }
 
-void DeviceLink::SendFrame(int32_t n) {
+int AnswerDataBytes(uint8_t code) {
+  switch (code) {
+    case CmdIdentify:
+      return kIdentityDataBytes;
+    case CmdReadLiveCounts:
+      return kLiveCountsDataBytes;
+    case CmdReadLine:
+    case CmdReadFirmwareVersion:
+    case CmdReadInfoStatus:
+    case CmdReadEeprom:
+    case CmdReadBattery:
+      return kLineSize;
+    case CmdReadRadioConfig:
+      return kRadioConfigMinDataBytes;
+    default:
+      return 0;
+  }
+}
+
+void DeviceLink::SendFrame(int32_t n, std::optional<int> answerDataBytes) {
+  // A reply that came after its time-out, or the answer to a retry behind it, would be taken
+  // for this command's: the line has to fall quiet first.
+  if (lineUnsure_) DiscardUntilQuiet();
+  answerDataBytes_ = answerDataBytes.value_or(AnswerDataBytes(TransmitBuffer[3]));
+  exchangeOpen_ = true;
   LogBytes("send", TransmitBuffer.data(), n, CarriesSecret(TransmitBuffer[3]));
   if (comm1_ != nullptr) comm1_->Write(TransmitBuffer.data(), static_cast<size_t>(n));
 }
@@ -167,7 +197,68 @@ uint8_t DeviceLink::WaitForFlag(const uint8_t& flag, uint32_t timeoutMs) {
     if (flag == 1) break;
     if (env_.TickCount() - start >= timeoutMs) break;
   }
+  EndExchange(flag == 1);
   return flag;
+}
+
+uint8_t DeviceLink::PauseForReply(uint32_t ms) {
+  Pause(ms);
+  EndExchange(ReplyReady == 1);
+  return ReplyReady;
+}
+
+void DeviceLink::EndExchange(bool completed) {
+  if (!exchangeOpen_) return;
+  exchangeOpen_ = false;
+  if (!completed) {
+    lineUnsure_ = true;
+    return;
+  }
+  // The first exchange after a time-out may have been completed by the late reply; its own
+  // answer, still to come, must not be left for the next command. The reply kept in
+  // ReceiveBuffer is not touched.
+  if (lineUnsure_) lineUnsure_ = !DiscardUntilQuiet();
+}
+
+bool DeviceLink::DiscardUntilQuiet() {
+  discarding_ = true;
+  const uint32_t start = env_.TickCount();
+  lastArrivalTick_ = start;
+  if (comm1_ != nullptr) DiscardArrived(comm1_->BytesAvailable());
+  bool quiet = false;
+  while (PortNumber != 0 && PortOpen()) {
+    const uint32_t now = env_.TickCount();
+    const uint32_t silent = now - lastArrivalTick_;
+    if (silent >= kSettleMs) {
+      // Bytes that came in while no events were processed break the silence too.
+      const uint64_t before = ReceivedBytes;
+      ProcessMessages();
+      if (comm1_ != nullptr) DiscardArrived(comm1_->BytesAvailable());
+      if (ReceivedBytes == before) {
+        quiet = true;
+        break;
+      }
+      continue;
+    }
+    const uint32_t spent = now - start;
+    if (spent >= kSettleLimitMs) break;
+    env_.ProcessMessages(std::min(kSettleMs - silent, kSettleLimitMs - spent));
+  }
+  discarding_ = false;
+  return quiet;
+}
+
+void DeviceLink::DiscardArrived(int64_t count) {
+  if (comm1_ == nullptr || count <= 0) return;
+  uint8_t sink[256];
+  int64_t dropped = 0;
+  for (int64_t n = 1; n > 0 && dropped < count;) {
+    n = comm1_->Read(sink, static_cast<size_t>(std::min<int64_t>(count - dropped, sizeof sink)));
+    if (n > 0) dropped += n;
+  }
+  if (dropped == 0) return;
+  ReceivedBytes += static_cast<uint64_t>(dropped);
+  lastArrivalTick_ = env_.TickCount();
 }
 
 void DeviceLink::Pause(uint32_t ms) {
@@ -243,8 +334,7 @@ bool DeviceLink::WriteFlashPage(int Sector, int Block, int Page) {
       const uint8_t parameters[4] = {Low8(Sector), Low8(Block), Low8(Page), Low8(c)};
       SendFrame(
           BuildDataFrame(CmdWriteChunk, parameters, PageData.data() + kLineSize * c, kLineSize));
-      Pause(kChunkPauseMs);
-      if (ReplyReady == 0) {
+      if (PauseForReply(kChunkPauseMs) == 0) {
         if (FlashWriteErrorLog) {
           FlashWriteErrorLog("Error: " + std::to_string(Block) + ", " + std::to_string(Page) +
                              ", " + std::to_string(c));

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "link/LinkConstants.h"
@@ -50,10 +51,16 @@ class DeviceLink {
   // Builds a DataFrame with four parameters and `length` data bytes and finishes it.
   int32_t BuildDataFrame(uint8_t code, const uint8_t (&parameters)[4], const uint8_t* data,
                          int length);
-  // Writes the first n bytes of TransmitBuffer to Comm1 (the result is not examined).
-  void SendFrame(int32_t n);
+  // Writes the first n bytes of TransmitBuffer to Comm1 (the result is not examined). The frame's
+  // command code says what completes it (AnswerDataBytes); a read whose reply layout the caller
+  // knows better may give the data bytes it takes instead. After an exchange that ended by its
+  // time-out, what still arrives is discarded until the line is quiet before the frame leaves.
+  void SendFrame(int32_t n, std::optional<int> answerDataBytes = std::nullopt);
   // Waits, processing events, until `flag` is 1 or timeoutMs have passed; returns the flag.
   uint8_t WaitForFlag(const uint8_t& flag, uint32_t timeoutMs);
+  // The fixed pause of an exchange: processes events until ms have passed, then returns
+  // ReplyReady.
+  uint8_t PauseForReply(uint32_t ms);
   // Processes events until ms have passed.
   void Pause(uint32_t ms);
   // Processes pending events once.
@@ -88,11 +95,31 @@ class DeviceLink {
 
  private:
   bool ReadIntoLine(uint8_t code, std::initializer_list<uint8_t> parameters, uint32_t timeoutMs);
+  // A frame that completes nothing: both flags cleared, assembly restarted.
+  void DropFrame();
+  // The end of the wait of the exchange in flight, `completed` or ended by its time-out.
+  void EndExchange(bool completed);
+  // Drops what arrives until the line has been quiet for kSettleMs; false when it was not quiet
+  // within kSettleLimitMs or the port went away.
+  bool DiscardUntilQuiet();
+  void DiscardArrived(int64_t count);
 
   LinkEnvironment& env_;
   SerialPort* comm1_ = nullptr;
   bool inRxChar_ = false;
+  // The data bytes the command in flight takes from its data reply; 0 when a completion (two
+  // acknowledgements, or one and any data reply) ends it.
+  int answerDataBytes_ = 0;
+  bool exchangeOpen_ = false;  // a frame was sent and its wait has not ended yet
+  // An exchange ended by its time-out: a late reply may still be on its way.
+  bool lineUnsure_ = false;
+  bool discarding_ = false;
+  uint32_t lastArrivalTick_ = 0;
 };
+
+// The data bytes a read with this command code takes from its data reply (64 for a line, 4 for
+// the identity, ...); 0 for the commands that a completion ends and for the block read.
+int AnswerDataBytes(uint8_t code);
 
 // Two bytes of the battery total in hundredths of an ampere-hour, as SetBatteryTotal sends them.
 std::array<uint8_t, 2> BatteryTotalBytes(float Total);

@@ -92,7 +92,8 @@ ToolReadResult ReadToolRecords(DeviceLink& link, ToolIdentity& identity, TToolSe
 
 bool SendRadioConfigRequest(DeviceLink& link, uint32_t deviceType, uint8_t mode) {
   if (!IsKnownDeviceType(deviceType)) return false;
-  link.SendFrame(link.BuildCommandFrame(CmdReadRadioConfig, {0, 0, 0, mode}));
+  link.SendFrame(link.BuildCommandFrame(CmdReadRadioConfig, {0, 0, 0, mode}),
+                 RadioReplyDataBytes(deviceType));
   return link.WaitForFlag(link.ReplyReady, kTimeoutRadio) == 1;
 }
 

@@ -66,7 +66,7 @@ CalibrationLoad LoadCalibrationFromTool(DeviceLink& link, TPolynomialCalibrator&
     load.result = CalibrationLoadResult::Stopped;
     return load;
   }
-  const std::string text = CoefficientBlockText(link.ReadData.data());
+  const std::string text = CoefficientBlockText(link.ReadBytes());
   {
     std::ofstream file(datPath, std::ios::binary | std::ios::trunc);
     if (file) file.write(text.data(), static_cast<std::streamsize>(text.size()));

@@ -1,22 +1,25 @@
+#include <algorithm>
+
 #include "download/FlashReader.h"
 #include "link/DeviceLink.h"
 
 namespace downsight {
 
-LinkFlashReader::LinkFlashReader(DeviceLink& link) : link_(link), block_(kBlockSize, 0) {}
+LinkFlashReader::LinkFlashReader(DeviceLink& link) : link_(link) {}
 
 bool LinkFlashReader::ReadFlashLine(int sector, int block, int page, int line, uint8_t* out) {
   const bool answered = link_.ReadFlashLine(sector, block, page, line);
-  for (int i = 0; i < kLineSize; ++i) {
-    out[i] = answered ? static_cast<uint8_t>(link_.ReadData[i]) : 0;
+  if (answered) {
+    link_.CopyReadData(out, kLineSize);
+  } else {
+    std::fill(out, out + kLineSize, 0);
   }
   return answered;
 }
 
-bool LinkFlashReader::ReadFlashBlock(int sector, int block, const uint8_t*& data) {
+bool LinkFlashReader::ReadFlashBlock(int sector, int block, uint8_t* out) {
   const bool good = link_.ReadFlashBlock(sector, block);
-  for (int i = 0; i < kBlockSize; ++i) block_[i] = static_cast<uint8_t>(link_.ReadData[i]);
-  data = block_.data();
+  link_.CopyReadData(out, kBlockSize);
   return good;
 }
 

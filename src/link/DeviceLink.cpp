@@ -275,7 +275,22 @@ void DeviceLink::ProcessMessages() {
 }
 
 void DeviceLink::CopyReplyLine(int offset) {
-  for (int k = 0; k < kLineSize; ++k) ReadData[offset + k] = ReceiveBuffer[kReplyDataOffset + k];
+  std::copy_n(ReceiveBuffer.begin() + kReplyDataOffset, kLineSize, ReadData.begin() + offset);
+}
+
+void DeviceLink::CopyReadData(uint8_t* out, int count) const {
+  std::copy_n(ReadData.begin(), std::clamp(count, 0, kReadDataSize), out);
+}
+
+void DeviceLink::ClearFlags() {
+  AckReceived = 0;
+  ReplyReady = 0;
+  BulkReceive = 0;
+}
+
+bool DeviceLink::WaitForReply(uint32_t timeoutMs) {
+  if (ReplyReady == 1) return true;
+  return WaitForFlag(ReplyReady, timeoutMs) == 1;
 }
 
 bool DeviceLink::ReadIntoLine(uint8_t code, std::initializer_list<uint8_t> parameters,
@@ -320,7 +335,7 @@ bool DeviceLink::ReadFlashBlock(int Sector, int Block) {
   BulkReceive = 1;
   SendFrame(BuildCommandFrame(CmdReadBlock, {Low8(Sector), Low8(Block), 0, 0}));
   WaitForFlag(ReplyReady, kTimeoutLong);
-  for (int k = 0; k < kBlockSize; ++k) ReadData[k] = ReceiveBuffer[kBlockDataOffset + k];
+  std::copy_n(ReceiveBuffer.begin() + kBlockDataOffset, kBlockSize, ReadData.begin());
   BulkReceive = 0;
   AckReceived = 0;
   return ReplyReady == 1;
@@ -387,6 +402,13 @@ bool DeviceLink::WriteEepromChunk(int A, int B) {
   SendFrame(BuildDataFrame(CmdWriteEeprom, parameters, PageData.data(), kLineSize));
   WaitForFlag(ReplyReady, kTimeoutLong);
   return true;
+}
+
+bool DeviceLink::WriteEepromChunkAnswered(int A, int B,
+                                          const std::array<uint8_t, kLineSize>& Bytes) {
+  std::copy(Bytes.begin(), Bytes.end(), PageData.begin());
+  WriteEepromChunk(A, B);
+  return ReplyReady == 1;
 }
 
 bool DeviceLink::ReadBatteryRecord() {

@@ -33,7 +33,8 @@ class DeviceLink {
   uint8_t ReplyReady = 0;
   uint8_t BulkReceive = 0;
   int32_t PortNumber = 0;
-  std::array<int32_t, kReadDataSize> ReadData{};
+  // The data of the last read, one byte per entry.
+  std::array<uint8_t, kReadDataSize> ReadData{};
   std::array<uint8_t, kPageDataSize> PageData{};
   uint8_t StopRequested = 0;
   // Bytes taken from Comm1 so far, whole replies or corrupt ones: whether anything answered.
@@ -67,6 +68,13 @@ class DeviceLink {
   void ProcessMessages();
   // Copies 64 reply data bytes (ReceiveBuffer[4..67]) into ReadData[offset..offset+63].
   void CopyReplyLine(int offset);
+  // The last read's data as it leaves the link: a view of ReadData, or its first count bytes.
+  const uint8_t* ReadBytes() const { return ReadData.data(); }
+  void CopyReadData(uint8_t* out, int count) const;
+  // Clears AckReceived, ReplyReady and BulkReceive, as the start-up does before any frame.
+  void ClearFlags();
+  // Waits, processing events, until the kept reply is complete or timeoutMs have passed.
+  bool WaitForReply(uint32_t timeoutMs);
 
   // Command primitives; true when the tool answered in time.
   bool ReadFlashLine(int Sector, int Block, int32_t Page, int32_t Line);
@@ -82,6 +90,8 @@ class DeviceLink {
   bool ReadInfoStatus(int Param);
   bool ReadEepromChunk(int A, int B);
   bool WriteEepromChunk(int A, int B);
+  // The same with the chunk's bytes (PageData is filled with them); true when the tool answered.
+  bool WriteEepromChunkAnswered(int A, int B, const std::array<uint8_t, kLineSize>& Bytes);
   bool ReadBatteryRecord();
   bool SetBatteryTotal(float Total);
   bool PingTool();

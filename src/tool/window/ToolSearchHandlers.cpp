@@ -52,7 +52,7 @@ bool TForm1::FindToolPort() {
       NormalCursorScope cursor;
       prompts().Message(MessageKind::Plain, QString(), QStringLiteral("Device type unrecognized!"));
     }
-    Link.AckReceived = 0;
+    Link.ClearFlags();
     port->Close();
   }
   Link.PortNumber = 0;
@@ -66,13 +66,8 @@ bool TForm1::FindToolPort() {
 
 void TForm1::ReadToolAndRadioInfo(bool ToolAnswered) {
   ReadToolInformation(ToolAnswered);
-  LinkEnvironment& environment = Link.Environment();
-  const uint32_t start = environment.TickCount();
   Link.ProcessMessages();
-  for (uint32_t elapsed = environment.TickCount() - start;
-       Link.ReplyReady != 1 && elapsed < kSettleWaitMs; elapsed = environment.TickCount() - start) {
-    environment.ProcessMessages(kSettleWaitMs - elapsed);
-  }
+  Link.WaitForReply(kSettleWaitMs);
   ReadRadioConfig(0);
 }
 

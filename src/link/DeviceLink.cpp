@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <vector>
 
 #include "link/LinkLogging.h"
 
@@ -86,53 +85,78 @@ void DeviceLink::Comm1RxChar(int32_t Count) {
     DiscardArrived(Count);
     return;
   }
-  std::vector<uint8_t> scratch(static_cast<size_t>(std::max(Count, 0)));
-  int64_t n = scratch.empty() ? 0 : comm1_->Read(scratch.data(), scratch.size());
-  if (n < 0) n = 0;
-  ReceivedBytes += static_cast<uint64_t>(n);
+  // BulkReceive chooses the mode once for all bytes of the event.
   const bool bulk = BulkReceive != 0;
-  for (int64_t i = 0; i < n; ++i) {
-    const uint8_t b = scratch[static_cast<size_t>(i)];
-    // A kept reply followed by more bytes than the buffer has room for: the excess is dropped.
-    if (ReceiveLength >= kReceiveBufferSize) continue;
-    ReceiveBuffer[ReceiveLength] = b;
-    if (ReceiveBuffer[0] != kStartByte) {
-      ReceiveLength = 0;
-      ReceiveChecksum = 0;
-      continue;
-    }
-    ReceiveChecksum ^= b;
-    ++ReceiveLength;
-    if (!bulk) {
-      if (ReceiveLength < 4 || ReceiveLength != ReceiveBuffer[3] + 4) continue;
-      LogBytes("reply", ReceiveBuffer.data(), ReceiveLength, false);
-      const bool ack = ReceiveBuffer[1] == kReplyAck && ReceiveBuffer[3] == 1;
-      const bool reject = ReceiveBuffer[1] == kReplyReject && ReceiveBuffer[3] == 1;
-      // A data reply too short for the read in flight is not its answer.
-      const bool tooShort = !ack && !reject && AckReceived == 1 && answerDataBytes_ > 0 &&
-                            ReceiveBuffer[3] - 1 < answerDataBytes_;
-      if (ReceiveChecksum != 0 || reject || tooShort) {
-        DropFrame();
-      } else if (ack) {
-        // Acknowledgements alone never complete a read that expects data.
-        if (AckReceived == 1 && answerDataBytes_ == 0) ReplyReady = 1;
-        AckReceived = 1;
-        ReceiveLength = 0;
-        ReceiveChecksum = 0;
-      } else if (AckReceived == 1) {
-        ReplyReady = 1;
-      }
+  int64_t left = std::max(Count, 0);
+  while (left > 0) {
+    int64_t n = 0;
+    if (bulk && ReceiveLength > 0 && ReceiveLength < kBlockFrameLength) {
+      // The rest of a block frame under way is read straight into its place.
+      uint8_t* at = ReceiveBuffer.data() + ReceiveLength;
+      n = comm1_->Read(
+          at, static_cast<size_t>(std::min<int64_t>(left, kBlockFrameLength - ReceiveLength)));
+      if (n <= 0) break;
+      uint8_t x = 0;
+      for (int64_t k = 0; k < n; ++k) x ^= at[k];
+      ReceiveChecksum ^= x;
+      ReceiveLength += static_cast<int32_t>(n);
+      if (ReceiveLength == kBlockFrameLength) BlockFrameComplete();
     } else {
-      if (ReceiveLength != kBlockFrameLength) continue;
-      qCDebug(lcLink) << "block frame, checksum" << (ReceiveChecksum == 0 ? "good" : "bad");
-      if (ReceiveChecksum == 0) {
-        ReplyReady = 1;
-      } else {
-        DropFrame();
-      }
+      // Byte by byte; in bulk mode one byte at a time while no frame has begun, so that the
+      // block frame's bytes after its start byte take the way above.
+      const size_t room = bulk && ReceiveLength == 0 ? 1 : rxChunk_.size();
+      n = comm1_->Read(rxChunk_.data(), static_cast<size_t>(std::min<int64_t>(left, room)));
+      if (n <= 0) break;
+      for (int64_t k = 0; k < n; ++k) AssembleByte(rxChunk_[static_cast<size_t>(k)], bulk);
     }
+    ReceivedBytes += static_cast<uint64_t>(n);
+    left -= n;
   }
   ProcessMessages();
+}
+
+void DeviceLink::AssembleByte(uint8_t b, bool bulk) {
+  // A kept reply followed by more bytes than the buffer has room for: the excess is dropped.
+  if (ReceiveLength >= kReceiveBufferSize) return;
+  ReceiveBuffer[ReceiveLength] = b;
+  if (ReceiveBuffer[0] != kStartByte) {
+    ReceiveLength = 0;
+    ReceiveChecksum = 0;
+    return;
+  }
+  ReceiveChecksum ^= b;
+  ++ReceiveLength;
+  if (bulk) {
+    if (ReceiveLength == kBlockFrameLength) BlockFrameComplete();
+    return;
+  }
+  if (ReceiveLength < 4 || ReceiveLength != ReceiveBuffer[3] + 4) return;
+  LogBytes("reply", ReceiveBuffer.data(), ReceiveLength, false);
+  const bool ack = ReceiveBuffer[1] == kReplyAck && ReceiveBuffer[3] == 1;
+  const bool reject = ReceiveBuffer[1] == kReplyReject && ReceiveBuffer[3] == 1;
+  // A data reply too short for the read in flight is not its answer.
+  const bool tooShort = !ack && !reject && AckReceived == 1 && answerDataBytes_ > 0 &&
+                        ReceiveBuffer[3] - 1 < answerDataBytes_;
+  if (ReceiveChecksum != 0 || reject || tooShort) {
+    DropFrame();
+  } else if (ack) {
+    // Acknowledgements alone never complete a read that expects data.
+    if (AckReceived == 1 && answerDataBytes_ == 0) ReplyReady = 1;
+    AckReceived = 1;
+    ReceiveLength = 0;
+    ReceiveChecksum = 0;
+  } else if (AckReceived == 1) {
+    ReplyReady = 1;
+  }
+}
+
+void DeviceLink::BlockFrameComplete() {
+  qCDebug(lcLink) << "block frame, checksum" << (ReceiveChecksum == 0 ? "good" : "bad");
+  if (ReceiveChecksum == 0) {
+    ReplyReady = 1;
+  } else {
+    DropFrame();
+  }
 }
 
 int32_t DeviceLink::BuildCommandFrame(uint8_t code, std::initializer_list<uint8_t> parameters) {
@@ -250,10 +274,10 @@ bool DeviceLink::DiscardUntilQuiet() {
 
 void DeviceLink::DiscardArrived(int64_t count) {
   if (comm1_ == nullptr || count <= 0) return;
-  uint8_t sink[256];
   int64_t dropped = 0;
   for (int64_t n = 1; n > 0 && dropped < count;) {
-    n = comm1_->Read(sink, static_cast<size_t>(std::min<int64_t>(count - dropped, sizeof sink)));
+    n = comm1_->Read(rxChunk_.data(),
+                     static_cast<size_t>(std::min<int64_t>(count - dropped, rxChunk_.size())));
     if (n > 0) dropped += n;
   }
   if (dropped == 0) return;

@@ -105,6 +105,10 @@ class DeviceLink {
 
  private:
   bool ReadIntoLine(uint8_t code, std::initializer_list<uint8_t> parameters, uint32_t timeoutMs);
+  // One received byte into the frame being assembled, in normal or bulk mode.
+  void AssembleByte(uint8_t b, bool bulk);
+  // The block frame has all its 8198 bytes: kept when its checksum is good.
+  void BlockFrameComplete();
   // A frame that completes nothing: both flags cleared, assembly restarted.
   void DropFrame();
   // The end of the wait of the exchange in flight, `completed` or ended by its time-out.
@@ -117,6 +121,7 @@ class DeviceLink {
   LinkEnvironment& env_;
   SerialPort* comm1_ = nullptr;
   bool inRxChar_ = false;
+  std::array<uint8_t, 512> rxChunk_{};  // bytes read from Comm1 on their way to assembly
   // The data bytes the command in flight takes from its data reply; 0 when a completion (two
   // acknowledgements, or one and any data reply) ends it.
   int answerDataBytes_ = 0;

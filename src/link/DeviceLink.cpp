@@ -209,6 +209,7 @@ void DeviceLink::SendFrame(int32_t n, std::optional<int> answerDataBytes) {
   if (lineUnsure_) DiscardUntilQuiet();
   answerDataBytes_ = answerDataBytes.value_or(AnswerDataBytes(TransmitBuffer[3]));
   exchangeOpen_ = true;
+  sentLength_ = std::clamp(n, 0, kTransmitBufferSize);
   LogBytes("send", TransmitBuffer.data(), n, CarriesSecret(TransmitBuffer[3]));
   if (comm1_ != nullptr) comm1_->Write(TransmitBuffer.data(), static_cast<size_t>(n));
 }
@@ -236,12 +237,31 @@ void DeviceLink::EndExchange(bool completed) {
   exchangeOpen_ = false;
   if (!completed) {
     lineUnsure_ = true;
+    std::copy_n(TransmitBuffer.begin(), sentLength_, timedOutFrame_.begin());
+    timedOutLength_ = sentLength_;
     return;
   }
+  if (!lineUnsure_) return;
   // The first exchange after a time-out may have been completed by the late reply; its own
   // answer, still to come, must not be left for the next command. The reply kept in
   // ReceiveBuffer is not touched.
-  if (lineUnsure_) lineUnsure_ = !DiscardUntilQuiet();
+  const bool bytesBehind =
+      ReceiveLength > (BulkReceive != 0 ? kBlockFrameLength : ReceiveBuffer[3] + 4);
+  const uint64_t before = ReceivedBytes;
+  lineUnsure_ = !DiscardUntilQuiet();
+  // A read whose data reply had another answer right behind it may have taken the late reply
+  // to the different command that timed out: it counts as not answered, and the caller's next
+  // try finds a quiet line. The late reply to the same frame, sent again, carries the same data;
+  // and a completion is a completion whichever command it answered.
+  const bool takesData = BulkReceive != 0 || answerDataBytes_ > 0;
+  const bool sameFrame = sentLength_ == timedOutLength_ &&
+                         std::equal(TransmitBuffer.begin(), TransmitBuffer.begin() + sentLength_,
+                                    timedOutFrame_.begin());
+  if (takesData && !sameFrame && (bytesBehind || ReceivedBytes != before)) {
+    AckReceived = 0;
+    ReplyReady = 0;
+    lineUnsure_ = true;
+  }
 }
 
 bool DeviceLink::DiscardUntilQuiet() {

@@ -129,6 +129,10 @@ class DeviceLink {
   // An exchange ended by its time-out: a late reply may still be on its way.
   bool lineUnsure_ = false;
   bool discarding_ = false;
+  int32_t sentLength_ = 0;  // bytes of the frame in flight, in TransmitBuffer
+  // The last frame whose wait ended by its time-out.
+  std::array<uint8_t, kTransmitBufferSize> timedOutFrame_{};
+  int32_t timedOutLength_ = 0;
   uint32_t lastArrivalTick_ = 0;
 };
 

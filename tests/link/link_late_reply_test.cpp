@@ -115,6 +115,28 @@ TEST_F(LateReplies, RetryTakenByTheLateReplyLeavesItsOwnAnswerToNoOne) {
   EXPECT_EQ(Data(64), LineOf(0, 5));
 }
 
+TEST_F(LateReplies, ReadTakenByTheLateReplyToAnotherCommandCountsAsUnanswered) {
+  held[0] = 1500;  // the late line 1 comes inside the wait of the read of line 2
+  EXPECT_FALSE(link.ReadFlashLine(1, 5, 0, 1));
+  // Line 1's late reply and line 2's own answer right behind it: neither is taken for line 2.
+  EXPECT_FALSE(link.ReadFlashLine(1, 5, 0, 2));
+  EXPECT_EQ(Data(64), std::vector<uint8_t>(64, 0));
+  EXPECT_TRUE(link.ReadFlashLine(1, 5, 0, 2));
+  EXPECT_EQ(Data(64), LineOf(0, 2));
+
+  // A block read after a different one alike; an erase is completed by any completion.
+  held[frames] = 6000;
+  EXPECT_FALSE(link.ReadFlashBlock(1, 7));
+  EXPECT_FALSE(link.ReadFlashBlock(1, 8));
+  EXPECT_TRUE(link.ReadFlashBlock(1, 8));
+  EXPECT_EQ(link.ReadData[0], 8);
+  held[frames] = 6000;
+  EXPECT_FALSE(link.EraseFlashBlock(1, 7));
+  EXPECT_TRUE(link.EraseFlashBlock(1, 8));
+  EXPECT_TRUE(link.ReadFlashLine(1, 5, 0, 3));
+  EXPECT_EQ(Data(64), LineOf(0, 3));
+}
+
 TEST_F(LateReplies, BlockReplyStillArrivingIsNotQuiet) {
   // The late block reply trickles in over 540 ms, 60 ms between its pieces.
   const Bytes block = BlockFrame(Bytes(kBlockSize, 0x5A));

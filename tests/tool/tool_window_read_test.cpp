@@ -629,6 +629,19 @@ TEST_F(ToolWindowTest, ToolThatAnswersNothingIsNotAskedAgain) {
   ExpectIdle();
 }
 
+// The firmware's reply held back past its time-out, the tool answering the identity request
+// behind it: the identity is not taken from the late firmware reply but read again.
+TEST_F(ToolWindowTest, LateReplyIsNotTakenForTheNextRead) {
+  VirtualTool& tool = AddTool();
+  Start();
+  sim::FaultSpec held = Always(sim::FaultKind::Hold, kCodeFirmware, 1500);
+  held.times = 1;
+  tool.AddFault(held);
+  Click("ButtonReadToolInfo");
+  ExpectShown({{"EditDevID", "25"}, {"EditSN", "1234"}});
+  ExpectIdle();
+}
+
 // The radio request follows the tool read at once when its last read was answered, and 200 ms
 // after that read's 1000 ms time-out when it was not (and then once the line has been quiet for
 // kSettleMs).

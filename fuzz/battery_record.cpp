@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Bytes record = in.Take(64);
   record.resize(64, 0);
   const char separator = (in.Byte() & 1) ? ',' : '.';
-  int32_t words[64];
+  uint8_t words[64];
   for (int k = 0; k < 64; ++k) words[k] = record[k];
 
   const BatteryTexts t = DecodeBatteryRecord(words, separator);

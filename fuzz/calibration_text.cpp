@@ -122,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (accepted) {
     FUZZ_CHECK(summarized && text.size() <= static_cast<size_t>(kCalibrationFileMaxBytes));
     FUZZ_CHECK(text.find('\xFF') == std::string::npos);
-    std::vector<int32_t> block(kBlockSize, 0xFF);
+    std::vector<uint8_t> block(kBlockSize, 0xFF);
     for (int page = 0; page < kCoefficientTextPages; ++page) {
       const auto bytes = CoefficientTextPage(text, page);
       for (int j = 0; j < 512; ++j) block[page * 512 + j] = bytes[j];

@@ -11,7 +11,7 @@ using namespace downsight::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Bytes block(8192);
-  static std::vector<int32_t> words(8192), back(8192);
+  static std::vector<uint8_t> words(8192), back(8192);
   std::fill(block.begin(), block.end(), 0xFF);
   std::copy(data, data + std::min<size_t>(size, 8192), block.begin());
   for (size_t k = 0; k < 512; ++k) words[k] = block[k];

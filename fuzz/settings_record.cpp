@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const uint32_t kTypes[] = {kDeviceZigBee24, kDeviceXBee915, kDeviceLoRa900};
   const uint32_t deviceType = typeChoice < 0xC0 ? kTypes[typeChoice % 3] : typeChoice;
   const Bytes record = AsBlock(in.Rest(), in.Remaining(), 64);
-  int32_t words[64];
+  uint8_t words[64];
   for (int k = 0; k < 64; ++k) words[k] = record[k];
 
   const bool xbee = UsesXBeeLayout(deviceType);
@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (s.WakeUpPeriod >= 0)
     for (int k = 0; k < 4; ++k) FUZZ_CHECK(written[wakeAt + k] == record[wakeAt + k]);
 
-  int32_t again[64];
+  uint8_t again[64];
   for (int k = 0; k < 64; ++k) again[k] = written[k];
   TToolSettings t = sentinel;
   FUZZ_CHECK(DecodeToolSettings(again, deviceType, t) == serial);

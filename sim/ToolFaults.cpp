@@ -20,6 +20,7 @@ constexpr KindName kKindNames[] = {
     {FaultKind::SplitReply, "split"},
     {FaultKind::NoiseBefore, "noise"},
     {FaultKind::Delay, "delay"},
+    {FaultKind::Hold, "hold"},
     {FaultKind::DataBeforeAck, "databeforeack"},
     {FaultKind::Disconnect, "disconnect"},
     {FaultKind::ShortReply, "short"},

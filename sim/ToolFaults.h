@@ -4,12 +4,13 @@
 // for several occurrences in a row.
 //
 // Text form, as the program's --fault option takes it: comma-separated key=value pairs
-//   kind=<noreply|corrupt|reject|split|noise|delay|databeforeack|disconnect|short>
+//   kind=<noreply|corrupt|reject|split|noise|delay|hold|databeforeack|disconnect|short>
 //   code=<command code, decimal or 0x..>     (required)
 //   nth=<occurrence, from 1>                 (default 1)
 //   times=<occurrences struck from nth on>   (default 1; 0 = every one from nth on)
 //   sector=<s>,block=<b>                     (only frames addressed to that block)
-//   param=<n>                                (delay: milliseconds, default 6000; noise: bytes,
+//   param=<n>                                (delay, hold: milliseconds, default 6000; noise:
+//   bytes,
 //                                             default 3; corrupt: byte index in the last frame
 //                                             of the reply, default its middle; short: data
 //                                             bytes kept, default 1)
@@ -22,12 +23,16 @@
 namespace downsight::sim {
 
 enum class FaultKind {
-  NoReply,        // the frame is lost: not executed, nothing sent back
-  CorruptByte,    // one byte of the reply flipped, so its checksum fails
-  Reject,         // a rejection instead of the answer; the command is not executed
-  SplitReply,     // the reply is delivered one byte per receive event
-  NoiseBefore,    // junk bytes (never 0x37) ahead of the reply
-  Delay,          // the reply leaves `param` milliseconds late
+  NoReply,      // the frame is lost: not executed, nothing sent back
+  CorruptByte,  // one byte of the reply flipped, so its checksum fails
+  Reject,       // a rejection instead of the answer; the command is not executed
+  SplitReply,   // the reply is delivered one byte per receive event
+  NoiseBefore,  // junk bytes (never 0x37) ahead of the reply
+  Delay,        // the reply leaves `param` milliseconds late
+  // The tool is held up: its reply leaves `param` milliseconds after the command, and what
+  // arrived meanwhile is then answered in order, each answer a turnaround after the one before,
+  // as a tool does that works through its input one frame at a time.
+  Hold,
   DataBeforeAck,  // the data reply goes out ahead of its acknowledgement
   Disconnect,     // the tool drops off the line: no reply now or later
   ShortReply,     // the data reply keeps only its first `param` data bytes (a good frame)

@@ -209,6 +209,7 @@ void VirtualTool::Emit(std::vector<Bytes> frames, const std::optional<FaultSpec>
         break;
       }
       case FaultKind::Delay:
+      case FaultKind::Hold:
         readyUs += static_cast<uint64_t>(fault->param.value_or(kDefaultDelayMs)) * kUsPerMs;
         break;
       case FaultKind::SplitReply:
@@ -228,10 +229,15 @@ void VirtualTool::Emit(std::vector<Bytes> frames, const std::optional<FaultSpec>
         break;
     }
   }
+  // A frame that came while the tool was held up waits for the answers ahead of it.
+  const bool held = fault && fault->kind == FaultKind::Hold;
+  const bool queued = readyUs < backlogEndUs_;
+  if (queued) readyUs = std::max(readyUs, backlogEndUs_ + kTurnaroundUs);
   for (const Bytes& f : frames) out.bytes.insert(out.bytes.end(), f.begin(), f.end());
   out.baud = config_.pace ? kLineBaud : 0;
   out.startUs = std::max(readyUs, lineFreeUs_);
   lineFreeUs_ = out.EndUs();
+  if (held || queued) backlogEndUs_ = out.EndUs();
   output_.push_back(std::move(out));
 }
 

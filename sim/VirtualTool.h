@@ -35,6 +35,8 @@ constexpr int kLineBaud = 115200;
 constexpr int kBitsPerByte = 10;
 constexpr int kReservedBlockCount = 4;  // blocks 0..3 of sector 0
 constexpr int kBadBlockBitmapBytes = 32;
+// The time the tool takes, once an answer has left, to take up the next frame it has queued.
+constexpr uint64_t kTurnaroundUs = 2000;
 
 struct LiveCounts {
   uint32_t temperature = 0;  // 24-bit
@@ -160,6 +162,8 @@ class VirtualTool {
   bool disconnected_ = false;
   uint64_t busyUntilUs_ = 0;
   uint64_t lineFreeUs_ = 0;
+  // While a held answer and those queued behind it go out: when the last of them ends.
+  uint64_t backlogEndUs_ = 0;
   std::vector<ToolOutput> output_;
   std::deque<ReceivedFrame> log_;
   std::array<uint64_t, 256> counts_{};

@@ -167,9 +167,7 @@ void TForm1::FormCreate() {
       SetControlsEnabled(false);
       setWindowTitle(QStringLiteral("Downsight for Sensor V1.6.5.2x"));
       SetViewMode(ViewModes::Restricted);
-      Link.AckReceived = 0;
-      Link.ReplyReady = 0;
-      Link.BulkReceive = 0;
+      Link.ClearFlags();
       PressureUnitCode = 1;
       TemperatureIsCelsius = 1;
       ReadSettingsFile();

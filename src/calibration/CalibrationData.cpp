@@ -62,12 +62,13 @@ CalibrationLoad LoadCalibrationFromTool(DeviceLink& link, TPolynomialCalibrator&
     load.result = CalibrationLoadResult::CommunicationsError;
     return load;
   }
-  if (link.ReceiveLength != kBlockFrameLength) {
-    // A stop or the close of the window set ReplyReady to end the wait before the block came.
+  if (link.ReceiveLength < kBlockFrameLength) {
+    // A stop or the close of the window set ReplyReady to end the wait before the block came
+    // (bytes that follow a block are kept behind it).
     load.result = CalibrationLoadResult::Stopped;
     return load;
   }
-  const std::string text = CoefficientBlockText(link.ReadData.data());
+  const std::string text = CoefficientBlockText(link.ReadBytes());
   {
     std::ofstream file(datPath, std::ios::binary | std::ios::trunc);
     if (file) file.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -178,8 +179,7 @@ CalibrationSaveResult WriteCalibrationToTool(DeviceLink& link, const std::string
     if (attempt > 0) frameBytes = link.FinishDataFrame(kCoefficientFrameLength);
     link.SendFrame(frameBytes);
     // The pause always runs its whole length; only then is the answer looked at.
-    link.Pause(kCoefficientPauseMs);
-    if (link.ReplyReady == 1) break;
+    if (link.PauseForReply(kCoefficientPauseMs) == 1) break;
   }
   const bool answered = link.ReplyReady == 1;
   log.AddLine(answered ? kEepromCompletedLine : kEepromFailedLine);

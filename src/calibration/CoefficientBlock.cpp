@@ -41,10 +41,10 @@ bool PackCoefficientRecord(const TCFF& Set, std::array<uint8_t, kPackedCFFSize>&
   return true;
 }
 
-std::string CoefficientBlockText(const int32_t* blockData) {
+std::string CoefficientBlockText(const uint8_t* blockData) {
   std::string text;
   for (int k = 1; k < kBlockSize; ++k) {
-    const uint8_t b = static_cast<uint8_t>(blockData[k] & 0xFF);
+    const uint8_t b = blockData[k];
     if (b == 0xFF) break;
     text.push_back(static_cast<char>(b));
   }

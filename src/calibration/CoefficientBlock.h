@@ -24,7 +24,7 @@ constexpr int kPackedPressurePage = 14;
 bool PackCoefficientRecord(const TCFF& Set, std::array<uint8_t, kPackedCFFSize>& PackedCFF);
 
 // The stored text: block bytes from 1 up to the first 0xFF (or the end of the block).
-std::string CoefficientBlockText(const int32_t* blockData);
+std::string CoefficientBlockText(const uint8_t* blockData);
 
 // Page p (0..11) of the text area for a file's bytes: byte 0 of page 0 carries no file byte.
 std::array<uint8_t, kPageSize> CoefficientTextPage(const std::string& fileBytes, int page);

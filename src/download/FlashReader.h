@@ -13,9 +13,9 @@ class FlashReader {
   virtual ~FlashReader() = default;
   // One 64-byte line into out; false when the tool did not answer (out then holds zeros).
   virtual bool ReadFlashLine(int sector, int block, int page, int line, uint8_t* out) = 0;
-  // One whole block; true only when all 8192 bytes arrived with a good checksum. `data` points to
-  // them until the next read.
-  virtual bool ReadFlashBlock(int sector, int block, const uint8_t*& data) = 0;
+  // One whole block into out (its 8192 bytes, whatever arrived); true only when all of them
+  // arrived with a good checksum.
+  virtual bool ReadFlashBlock(int sector, int block, uint8_t* out) = 0;
   virtual bool StopRequested() = 0;
   virtual void ClearStopRequest() = 0;
   // Processes pending window messages once (where a Stop click is seen).

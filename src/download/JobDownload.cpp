@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 
 #include "download/DownloadLogging.h"
 
@@ -16,10 +15,9 @@ namespace {
 constexpr size_t kMaxReservedPoints = size_t{1} << 22;
 
 // Reads a block with up to six tries; on failure says why in `r`.
-bool ReadBlockWithTries(FlashReader& reader, int s, int b, const uint8_t*& data,
-                        JobDownloadResult& r) {
+bool ReadBlockWithTries(FlashReader& reader, int s, int b, uint8_t* out, JobDownloadResult& r) {
   for (int tries = 1; tries <= kMaxBlockReads; ++tries) {
-    if (reader.ReadFlashBlock(s, b, data)) {
+    if (reader.ReadFlashBlock(s, b, out)) {
       r.blockRetries += tries - 1;
       return true;
     }
@@ -104,12 +102,10 @@ JobDownloadResult DownloadJobBlocks(FlashReader& reader, const JobDownloadSetup&
       }
       if (!anyBlockRead) startTick = reader.TickCount();
       anyBlockRead = true;
-      const uint8_t* data = nullptr;
-      if (!ReadBlockWithTries(reader, s, b, data, r)) return r;
+      if (!ReadBlockWithTries(reader, s, b, block.data(), r)) return r;
       // A stop that came while the block was read: its header still counts (a start time, an
       // erased end) and the block is counted, but none of its samples is taken.
       const bool stoppedDuringRead = reader.StopRequested();
-      std::memcpy(block.data(), data, kBlockSize);
       switch (ClassifyBlockHeader(block.data(), setup.deviceType)) {
         case BlockHeaderKind::JobStart:
           // Another job's start inside the range (a header the directory walk missed) ends this

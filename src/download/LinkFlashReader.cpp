@@ -1,25 +1,27 @@
-#include "download/LinkFlashReader.h"
+#include <algorithm>
 
+#include "download/LinkFlashReader.h"
 #include "link/DeviceLink.h"
 
 namespace downsight {
 
-LinkFlashReader::LinkFlashReader(DeviceLink& link) : link_(link), block_(kBlockSize, 0) {}
+LinkFlashReader::LinkFlashReader(DeviceLink& link) : link_(link) {}
 
 // A wait cut short by the window's close counts as answered, with whatever the receive buffer
 // held: no reply to this read, so it is taken as failed.
 bool LinkFlashReader::ReadFlashLine(int sector, int block, int page, int line, uint8_t* out) {
   const bool answered = link_.ReadFlashLine(sector, block, page, line) && !link_.Closing;
-  for (int i = 0; i < kLineSize; ++i) {
-    out[i] = answered ? static_cast<uint8_t>(link_.ReadData[i]) : 0;
+  if (answered) {
+    link_.CopyReadData(out, kLineSize);
+  } else {
+    std::fill(out, out + kLineSize, 0);
   }
   return answered;
 }
 
-bool LinkFlashReader::ReadFlashBlock(int sector, int block, const uint8_t*& data) {
+bool LinkFlashReader::ReadFlashBlock(int sector, int block, uint8_t* out) {
   const bool good = link_.ReadFlashBlock(sector, block) && !link_.Closing;
-  for (int i = 0; i < kBlockSize; ++i) block_[i] = static_cast<uint8_t>(link_.ReadData[i]);
-  data = block_.data();
+  link_.CopyReadData(out, kBlockSize);
   return good;
 }
 

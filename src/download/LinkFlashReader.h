@@ -2,7 +2,6 @@
 // The flash reader over the link: the job walk's and the download's reads served by DeviceLink's
 // primitives, its stop flag, event pump and tick counter.
 #include <cstdint>
-#include <vector>
 
 #include "download/FlashReader.h"
 
@@ -14,7 +13,7 @@ class LinkFlashReader : public FlashReader {
  public:
   explicit LinkFlashReader(DeviceLink& link);
   bool ReadFlashLine(int sector, int block, int page, int line, uint8_t* out) override;
-  bool ReadFlashBlock(int sector, int block, const uint8_t*& data) override;
+  bool ReadFlashBlock(int sector, int block, uint8_t* out) override;
   bool StopRequested() override;
   void ClearStopRequest() override;
   void ProcessMessages() override;
@@ -23,7 +22,6 @@ class LinkFlashReader : public FlashReader {
 
  private:
   DeviceLink& link_;
-  std::vector<uint8_t> block_;
 };
 
 }  // namespace downsight

@@ -4,7 +4,6 @@
 #include <array>
 #include <cctype>
 #include <cmath>
-#include <cstring>
 
 #include "units/UnitConversion.h"
 
@@ -29,11 +28,11 @@ bool Closed(FlashReader& reader) {
 
 // A block read with up to six tries, each failure logged. False when the job must end: the
 // tries ran out (logged), or the window closed while the block failed.
-bool ReadBlockWithTries(FlashReader& reader, int s, int b, const uint8_t*& data, DownloadLog& log,
+bool ReadBlockWithTries(FlashReader& reader, int s, int b, uint8_t* out, DownloadLog& log,
                         bool& stopped) {
   stopped = false;
   for (int tries = 1;; ++tries) {
-    if (reader.ReadFlashBlock(s, b, data)) return true;
+    if (reader.ReadFlashBlock(s, b, out)) return true;
     if (Closed(reader)) {
       stopped = true;
       return false;
@@ -274,7 +273,6 @@ UtilitiesJobResult DownloadCountsJob(FlashReader& reader, const UtilitiesJobSetu
       if (hooks.beep) hooks.beep();
       if (reader.StopRequested()) return stopped();
       bool stop = false;
-      const uint8_t* data = nullptr;
       if (!file.IsOpen()) {
         // Searching for the job's start: the header line alone, read again while it does not
         // come, so that a lost reply never passes over the job's start.
@@ -298,22 +296,20 @@ UtilitiesJobResult DownloadCountsJob(FlashReader& reader, const UtilitiesJobSetu
           return result;
         }
         result.fileCreated = true;
-        if (!ReadBlockWithTries(reader, s, b, data, log, stop)) {
+        if (!ReadBlockWithTries(reader, s, b, block.data(), log, stop)) {
           if (stop) return stopped();
           return finish(UtilitiesJobEnd::BlockReadFailed);
         }
-        std::memcpy(block.data(), data, kBlockSize);
         log.AddLine(FileListLine(setup.jobNumber, start->logName));
         log.AddLine(SamplesLine(0));
         state.StartJob();
         if (!decode()) return fileFailed();
         continue;
       }
-      if (!ReadBlockWithTries(reader, s, b, data, log, stop)) {
+      if (!ReadBlockWithTries(reader, s, b, block.data(), log, stop)) {
         if (stop) return stopped();
         return finish(UtilitiesJobEnd::BlockReadFailed);
       }
-      std::memcpy(block.data(), data, kBlockSize);
       const BlockHeaderKind kind = ClassifyBlockHeader(block.data(), setup.deviceType);
       if (kind == BlockHeaderKind::JobStart || kind == BlockHeaderKind::Erased) {
         return finishWithCount();

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <vector>
 
 #include "link/LinkLogging.h"
 
@@ -73,60 +72,91 @@ int32_t DeviceLink::FinishDataFrame(int32_t Length) {
   return Length + 1;
 }
 
+void DeviceLink::DropFrame() {
+  AckReceived = 0;
+  ReplyReady = 0;
+  ReceiveLength = 0;
+  ReceiveChecksum = 0;
+}
+
 void DeviceLink::Comm1RxChar(int32_t Count) {
   if (PortNumber == 0 || comm1_ == nullptr) return;
-  std::vector<uint8_t> scratch(static_cast<size_t>(std::max(Count, 0)));
-  int64_t n = scratch.empty() ? 0 : comm1_->Read(scratch.data(), scratch.size());
-  if (n < 0) n = 0;
-  ReceivedBytes += static_cast<uint64_t>(n);
+  if (discarding_) {
+    DiscardArrived(Count);
+    return;
+  }
+  // BulkReceive chooses the mode once for all bytes of the event.
   const bool bulk = BulkReceive != 0;
-  for (int64_t i = 0; i < n; ++i) {
-    const uint8_t b = scratch[static_cast<size_t>(i)];
-    // A kept reply followed by more bytes than the buffer has room for: the excess is dropped.
-    if (ReceiveLength >= kReceiveBufferSize) continue;
-    ReceiveBuffer[ReceiveLength] = b;
-    if (ReceiveBuffer[0] != kStartByte) {
-      ReceiveLength = 0;
-      ReceiveChecksum = 0;
-      continue;
-    }
-    ReceiveChecksum ^= b;
-    ++ReceiveLength;
-    if (!bulk) {
-      if (ReceiveLength < 4 || ReceiveLength != ReceiveBuffer[3] + 4) continue;
-      LogBytes("reply", ReceiveBuffer.data(), ReceiveLength, false);
-      if (ReceiveChecksum != 0) {
-        AckReceived = 0;
-        ReplyReady = 0;
-        ReceiveLength = 0;
-        ReceiveChecksum = 0;
-      } else if (ReceiveBuffer[1] == kReplyAck && ReceiveBuffer[3] == 1) {
-        if (AckReceived == 1) ReplyReady = 1;
-        AckReceived = 1;
-        ReceiveLength = 0;
-        ReceiveChecksum = 0;
-      } else if (ReceiveBuffer[1] == kReplyReject && ReceiveBuffer[3] == 1) {
-        AckReceived = 0;
-        ReplyReady = 0;
-        ReceiveLength = 0;
-        ReceiveChecksum = 0;
-      } else if (AckReceived == 1) {
-        ReplyReady = 1;
-      }
+  int64_t left = std::max(Count, 0);
+  while (left > 0) {
+    int64_t n = 0;
+    if (bulk && ReceiveLength > 0 && ReceiveLength < kBlockFrameLength) {
+      // The rest of a block frame under way is read straight into its place.
+      uint8_t* at = ReceiveBuffer.data() + ReceiveLength;
+      n = comm1_->Read(
+          at, static_cast<size_t>(std::min<int64_t>(left, kBlockFrameLength - ReceiveLength)));
+      if (n <= 0) break;
+      uint8_t x = 0;
+      for (int64_t k = 0; k < n; ++k) x ^= at[k];
+      ReceiveChecksum ^= x;
+      ReceiveLength += static_cast<int32_t>(n);
+      if (ReceiveLength == kBlockFrameLength) BlockFrameComplete();
     } else {
-      if (ReceiveLength != kBlockFrameLength) continue;
-      qCDebug(lcLink) << "block frame, checksum" << (ReceiveChecksum == 0 ? "good" : "bad");
-      if (ReceiveChecksum == 0) {
-        ReplyReady = 1;
-      } else {
-        AckReceived = 0;
-        ReplyReady = 0;
-        ReceiveLength = 0;
-        ReceiveChecksum = 0;
-      }
+      // Byte by byte; in bulk mode one byte at a time while no frame has begun, so that the
+      // block frame's bytes after its start byte take the way above.
+      const size_t room = bulk && ReceiveLength == 0 ? 1 : rxChunk_.size();
+      n = comm1_->Read(rxChunk_.data(), static_cast<size_t>(std::min<int64_t>(left, room)));
+      if (n <= 0) break;
+      for (int64_t k = 0; k < n; ++k) AssembleByte(rxChunk_[static_cast<size_t>(k)], bulk);
     }
+    ReceivedBytes += static_cast<uint64_t>(n);
+    left -= n;
   }
   ProcessMessages();
+}
+
+void DeviceLink::AssembleByte(uint8_t b, bool bulk) {
+  // A kept reply followed by more bytes than the buffer has room for: the excess is dropped.
+  if (ReceiveLength >= kReceiveBufferSize) return;
+  ReceiveBuffer[ReceiveLength] = b;
+  if (ReceiveBuffer[0] != kStartByte) {
+    ReceiveLength = 0;
+    ReceiveChecksum = 0;
+    return;
+  }
+  ReceiveChecksum ^= b;
+  ++ReceiveLength;
+  if (bulk) {
+    if (ReceiveLength == kBlockFrameLength) BlockFrameComplete();
+    return;
+  }
+  if (ReceiveLength < 4 || ReceiveLength != ReceiveBuffer[3] + 4) return;
+  LogBytes("reply", ReceiveBuffer.data(), ReceiveLength, false);
+  const bool ack = ReceiveBuffer[1] == kReplyAck && ReceiveBuffer[3] == 1;
+  const bool reject = ReceiveBuffer[1] == kReplyReject && ReceiveBuffer[3] == 1;
+  // A data reply too short for the read in flight is not its answer.
+  const bool tooShort = !ack && !reject && AckReceived == 1 && answerDataBytes_ > 0 &&
+                        ReceiveBuffer[3] - 1 < answerDataBytes_;
+  if (ReceiveChecksum != 0 || reject || tooShort) {
+    DropFrame();
+  } else if (ack) {
+    // Acknowledgements alone never complete a read that expects data.
+    if (AckReceived == 1 && answerDataBytes_ == 0) ReplyReady = 1;
+    AckReceived = 1;
+    ReceiveLength = 0;
+    ReceiveChecksum = 0;
+  } else if (AckReceived == 1) {
+    ReplyReady = 1;
+  }
+}
+
+void DeviceLink::BlockFrameComplete() {
+  qCDebug(lcLink) << "block frame, checksum" << (ReceiveChecksum == 0 ? "good" : "bad");
+  if (ReceiveChecksum == 0) {
+    ReplyReady = 1;
+  } else {
+    DropFrame();
+  }
 }
 
 int32_t DeviceLink::BuildCommandFrame(uint8_t code, std::initializer_list<uint8_t> parameters) {
@@ -154,8 +184,34 @@ int32_t DeviceLink::BuildDataFrame(uint8_t code, const uint8_t (&parameters)[4],
   return FinishDataFrame(11 + length);
 }
 
-void DeviceLink::SendFrame(int32_t n) {
+int AnswerDataBytes(uint8_t code) {
+  switch (code) {
+    case CmdIdentify:
+      return kIdentityDataBytes;
+    case CmdReadLiveCounts:
+      return kLiveCountsDataBytes;
+    case CmdReadLine:
+    case CmdReadFirmwareVersion:
+    case CmdReadInfoStatus:
+    case CmdReadEeprom:
+    case CmdReadBattery:
+      return kLineSize;
+    case CmdReadRadioConfig:
+      return kRadioConfigMinDataBytes;
+    default:
+      return 0;
+  }
+}
+
+void DeviceLink::SendFrame(int32_t n, std::optional<int> answerDataBytes) {
   if (Closing) return;
+  // A reply that came after its time-out, or the answer to a retry behind it, would be taken
+  // for this command's: the line has to fall quiet first.
+  if (lineUnsure_) DiscardUntilQuiet();
+  if (Closing) return;
+  answerDataBytes_ = answerDataBytes.value_or(AnswerDataBytes(TransmitBuffer[3]));
+  exchangeOpen_ = true;
+  sentLength_ = std::clamp(n, 0, kTransmitBufferSize);
   LogBytes("send", TransmitBuffer.data(), n, CarriesSecret(TransmitBuffer[3]));
   if (comm1_ != nullptr) comm1_->Write(TransmitBuffer.data(), static_cast<size_t>(n));
 }
@@ -168,7 +224,87 @@ uint8_t DeviceLink::WaitForFlag(const uint8_t& flag, uint32_t timeoutMs) {
     if (flag == 1) break;
     if (env_.TickCount() - start >= timeoutMs) break;
   }
+  EndExchange(flag == 1);
   return flag;
+}
+
+uint8_t DeviceLink::PauseForReply(uint32_t ms) {
+  Pause(ms);
+  EndExchange(ReplyReady == 1);
+  return ReplyReady;
+}
+
+void DeviceLink::EndExchange(bool completed) {
+  if (!exchangeOpen_) return;
+  exchangeOpen_ = false;
+  if (!completed) {
+    lineUnsure_ = true;
+    std::copy_n(TransmitBuffer.begin(), sentLength_, timedOutFrame_.begin());
+    timedOutLength_ = sentLength_;
+    return;
+  }
+  if (!lineUnsure_) return;
+  // The first exchange after a time-out may have been completed by the late reply; its own
+  // answer, still to come, must not be left for the next command. The reply kept in
+  // ReceiveBuffer is not touched.
+  const bool bytesBehind =
+      ReceiveLength > (BulkReceive != 0 ? kBlockFrameLength : ReceiveBuffer[3] + 4);
+  const uint64_t before = ReceivedBytes;
+  lineUnsure_ = !DiscardUntilQuiet();
+  // A read whose data reply had another answer right behind it may have taken the late reply
+  // to the different command that timed out: it counts as not answered, and the caller's next
+  // try finds a quiet line. The late reply to the same frame, sent again, carries the same data;
+  // and a completion is a completion whichever command it answered.
+  const bool takesData = BulkReceive != 0 || answerDataBytes_ > 0;
+  const bool sameFrame = sentLength_ == timedOutLength_ &&
+                         std::equal(TransmitBuffer.begin(), TransmitBuffer.begin() + sentLength_,
+                                    timedOutFrame_.begin());
+  if (takesData && !sameFrame && (bytesBehind || ReceivedBytes != before)) {
+    AckReceived = 0;
+    ReplyReady = 0;
+    lineUnsure_ = true;
+  }
+}
+
+bool DeviceLink::DiscardUntilQuiet() {
+  discarding_ = true;
+  const uint32_t start = env_.TickCount();
+  lastArrivalTick_ = start;
+  if (comm1_ != nullptr) DiscardArrived(comm1_->BytesAvailable());
+  bool quiet = false;
+  while (PortNumber != 0 && PortOpen() && !Closing) {
+    const uint32_t now = env_.TickCount();
+    const uint32_t silent = now - lastArrivalTick_;
+    if (silent >= kSettleMs) {
+      // Bytes that came in while no events were processed break the silence too.
+      const uint64_t before = ReceivedBytes;
+      ProcessMessages();
+      if (comm1_ != nullptr) DiscardArrived(comm1_->BytesAvailable());
+      if (ReceivedBytes == before) {
+        quiet = true;
+        break;
+      }
+      continue;
+    }
+    const uint32_t spent = now - start;
+    if (spent >= kSettleLimitMs) break;
+    env_.ProcessMessages(std::min(kSettleMs - silent, kSettleLimitMs - spent));
+  }
+  discarding_ = false;
+  return quiet;
+}
+
+void DeviceLink::DiscardArrived(int64_t count) {
+  if (comm1_ == nullptr || count <= 0) return;
+  int64_t dropped = 0;
+  for (int64_t n = 1; n > 0 && dropped < count;) {
+    n = comm1_->Read(rxChunk_.data(),
+                     static_cast<size_t>(std::min<int64_t>(count - dropped, rxChunk_.size())));
+    if (n > 0) dropped += n;
+  }
+  if (dropped == 0) return;
+  ReceivedBytes += static_cast<uint64_t>(dropped);
+  lastArrivalTick_ = env_.TickCount();
 }
 
 void DeviceLink::Pause(uint32_t ms) {
@@ -185,7 +321,22 @@ void DeviceLink::ProcessMessages() {
 }
 
 void DeviceLink::CopyReplyLine(int offset) {
-  for (int k = 0; k < kLineSize; ++k) ReadData[offset + k] = ReceiveBuffer[kReplyDataOffset + k];
+  std::copy_n(ReceiveBuffer.begin() + kReplyDataOffset, kLineSize, ReadData.begin() + offset);
+}
+
+void DeviceLink::CopyReadData(uint8_t* out, int count) const {
+  std::copy_n(ReadData.begin(), std::clamp(count, 0, kReadDataSize), out);
+}
+
+void DeviceLink::ClearFlags() {
+  AckReceived = 0;
+  ReplyReady = 0;
+  BulkReceive = 0;
+}
+
+bool DeviceLink::WaitForReply(uint32_t timeoutMs) {
+  if (ReplyReady == 1) return true;
+  return WaitForFlag(ReplyReady, timeoutMs) == 1;
 }
 
 bool DeviceLink::ReadIntoLine(uint8_t code, std::initializer_list<uint8_t> parameters,
@@ -230,7 +381,7 @@ bool DeviceLink::ReadFlashBlock(int Sector, int Block) {
   BulkReceive = 1;
   SendFrame(BuildCommandFrame(CmdReadBlock, {Low8(Sector), Low8(Block), 0, 0}));
   WaitForFlag(ReplyReady, kTimeoutLong);
-  for (int k = 0; k < kBlockSize; ++k) ReadData[k] = ReceiveBuffer[kBlockDataOffset + k];
+  std::copy_n(ReceiveBuffer.begin() + kBlockDataOffset, kBlockSize, ReadData.begin());
   BulkReceive = 0;
   AckReceived = 0;
   return ReplyReady == 1;
@@ -244,9 +395,9 @@ bool DeviceLink::WriteFlashPage(int Sector, int Block, int Page) {
       const uint8_t parameters[4] = {Low8(Sector), Low8(Block), Low8(Page), Low8(c)};
       SendFrame(
           BuildDataFrame(CmdWriteChunk, parameters, PageData.data() + kLineSize * c, kLineSize));
-      Pause(kChunkPauseMs);
+      const uint8_t replied = PauseForReply(kChunkPauseMs);
       if (Closing) return false;
-      if (ReplyReady == 0) {
+      if (replied == 0) {
         if (FlashWriteErrorLog) {
           FlashWriteErrorLog("Error: " + std::to_string(Block) + ", " + std::to_string(Page) +
                              ", " + std::to_string(c));
@@ -299,6 +450,13 @@ bool DeviceLink::WriteEepromChunk(int A, int B) {
   SendFrame(BuildDataFrame(CmdWriteEeprom, parameters, PageData.data(), kLineSize));
   WaitForFlag(ReplyReady, kTimeoutLong);
   return true;
+}
+
+bool DeviceLink::WriteEepromChunkAnswered(int A, int B,
+                                          const std::array<uint8_t, kLineSize>& Bytes) {
+  std::copy(Bytes.begin(), Bytes.end(), PageData.begin());
+  WriteEepromChunk(A, B);
+  return ReplyReady == 1;
 }
 
 bool DeviceLink::ReadBatteryRecord() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "link/LinkConstants.h"
@@ -32,7 +33,8 @@ class DeviceLink {
   uint8_t ReplyReady = 0;
   uint8_t BulkReceive = 0;
   int32_t PortNumber = 0;
-  std::array<int32_t, kReadDataSize> ReadData{};
+  // The data of the last read, one byte per entry.
+  std::array<uint8_t, kReadDataSize> ReadData{};
   std::array<uint8_t, kPageDataSize> PageData{};
   uint8_t StopRequested = 0;
   // Set by the program's close: from then on no frame is written and no wait waits, so an
@@ -53,16 +55,29 @@ class DeviceLink {
   // Builds a DataFrame with four parameters and `length` data bytes and finishes it.
   int32_t BuildDataFrame(uint8_t code, const uint8_t (&parameters)[4], const uint8_t* data,
                          int length);
-  // Writes the first n bytes of TransmitBuffer to Comm1 (the result is not examined).
-  void SendFrame(int32_t n);
+  // Writes the first n bytes of TransmitBuffer to Comm1 (the result is not examined). The frame's
+  // command code says what completes it (AnswerDataBytes); a read whose reply layout the caller
+  // knows better may give the data bytes it takes instead. After an exchange that ended by its
+  // time-out, what still arrives is discarded until the line is quiet before the frame leaves.
+  void SendFrame(int32_t n, std::optional<int> answerDataBytes = std::nullopt);
   // Waits, processing events, until `flag` is 1 or timeoutMs have passed; returns the flag.
   uint8_t WaitForFlag(const uint8_t& flag, uint32_t timeoutMs);
+  // The fixed pause of an exchange: processes events until ms have passed, then returns
+  // ReplyReady.
+  uint8_t PauseForReply(uint32_t ms);
   // Processes events until ms have passed.
   void Pause(uint32_t ms);
   // Processes pending events once.
   void ProcessMessages();
   // Copies 64 reply data bytes (ReceiveBuffer[4..67]) into ReadData[offset..offset+63].
   void CopyReplyLine(int offset);
+  // The last read's data as it leaves the link: a view of ReadData, or its first count bytes.
+  const uint8_t* ReadBytes() const { return ReadData.data(); }
+  void CopyReadData(uint8_t* out, int count) const;
+  // Clears AckReceived, ReplyReady and BulkReceive, as the start-up does before any frame.
+  void ClearFlags();
+  // Waits, processing events, until the kept reply is complete or timeoutMs have passed.
+  bool WaitForReply(uint32_t timeoutMs);
 
   // Command primitives; true when the tool answered in time.
   bool ReadFlashLine(int Sector, int Block, int32_t Page, int32_t Line);
@@ -78,6 +93,8 @@ class DeviceLink {
   bool ReadInfoStatus(int Param);
   bool ReadEepromChunk(int A, int B);
   bool WriteEepromChunk(int A, int B);
+  // The same with the chunk's bytes (PageData is filled with them); true when the tool answered.
+  bool WriteEepromChunkAnswered(int A, int B, const std::array<uint8_t, kLineSize>& Bytes);
   bool ReadBatteryRecord();
   bool SetBatteryTotal(float Total);
   bool PingTool();
@@ -91,11 +108,40 @@ class DeviceLink {
 
  private:
   bool ReadIntoLine(uint8_t code, std::initializer_list<uint8_t> parameters, uint32_t timeoutMs);
+  // One received byte into the frame being assembled, in normal or bulk mode.
+  void AssembleByte(uint8_t b, bool bulk);
+  // The block frame has all its 8198 bytes: kept when its checksum is good.
+  void BlockFrameComplete();
+  // A frame that completes nothing: both flags cleared, assembly restarted.
+  void DropFrame();
+  // The end of the wait of the exchange in flight, `completed` or ended by its time-out.
+  void EndExchange(bool completed);
+  // Drops what arrives until the line has been quiet for kSettleMs; false when it was not quiet
+  // within kSettleLimitMs or the port went away.
+  bool DiscardUntilQuiet();
+  void DiscardArrived(int64_t count);
 
   LinkEnvironment& env_;
   SerialPort* comm1_ = nullptr;
   bool inRxChar_ = false;
+  std::array<uint8_t, 512> rxChunk_{};  // bytes read from Comm1 on their way to assembly
+  // The data bytes the command in flight takes from its data reply; 0 when a completion (two
+  // acknowledgements, or one and any data reply) ends it.
+  int answerDataBytes_ = 0;
+  bool exchangeOpen_ = false;  // a frame was sent and its wait has not ended yet
+  // An exchange ended by its time-out: a late reply may still be on its way.
+  bool lineUnsure_ = false;
+  bool discarding_ = false;
+  int32_t sentLength_ = 0;  // bytes of the frame in flight, in TransmitBuffer
+  // The last frame whose wait ended by its time-out.
+  std::array<uint8_t, kTransmitBufferSize> timedOutFrame_{};
+  int32_t timedOutLength_ = 0;
+  uint32_t lastArrivalTick_ = 0;
 };
+
+// The data bytes a read with this command code takes from its data reply (64 for a line, 4 for
+// the identity, ...); 0 for the commands that a completion ends and for the block read.
+int AnswerDataBytes(uint8_t code);
 
 // Two bytes of the battery total in hundredths of an ampere-hour, as SetBatteryTotal sends them.
 std::array<uint8_t, 2> BatteryTotalBytes(float Total);

@@ -21,6 +21,12 @@ constexpr uint8_t kErasedByte = 0xFF;
 // Reads of one flash block (or of a line whose answer decides a walk) before it counts as lost.
 constexpr int kMaxBlockReads = 6;
 
+// Data bytes the reads take from their data replies.
+constexpr int kIdentityDataBytes = 4;
+constexpr int kLiveCountsDataBytes = 9;
+// The shortest radio module layout; the radio request names its module's own.
+constexpr int kRadioConfigMinDataBytes = 5;
+
 // Offsets of the reply data inside ReceiveBuffer.
 constexpr int kReplyDataOffset = 4;
 constexpr int kBlockDataOffset = 5;
@@ -39,6 +45,12 @@ constexpr uint32_t kTimeoutLong = 5000;
 constexpr uint32_t kChunkPauseMs = 50;
 constexpr uint32_t kPageRetryWindowMs = 2000;
 constexpr uint32_t kCoefficientPauseMs = 2000;
+// After an exchange that ended by its time-out, the line counts as settled once nothing has
+// arrived for this long: far longer than the gaps inside a reply or between two answers a tool
+// sends back to back, far shorter than any time-out. A line that never goes quiet is given up
+// on after the limit.
+constexpr uint32_t kSettleMs = 100;
+constexpr uint32_t kSettleLimitMs = 5000;
 
 // Serial settings of the port to the tool.
 constexpr int kBaudRate = 115200;

@@ -19,10 +19,17 @@ void QtLinkEnvironment::ProcessMessages(uint32_t maxWaitMs) {
     return;
   }
   // The timer guarantees the dispatcher wakes by the deadline; received bytes wake it sooner.
-  QTimer wake;
-  wake.setSingleShot(true);
-  wake.setTimerType(Qt::PreciseTimer);
-  wake.start(static_cast<int>(maxWaitMs));
+  // The passes of one wait share its deadline, so the timer is started once per wait.
+  if (!wake_) {
+    wake_ = std::make_unique<QTimer>();
+    wake_->setSingleShot(true);
+    wake_->setTimerType(Qt::PreciseTimer);
+  }
+  const qint64 deadline = clock_.elapsed() + maxWaitMs;
+  if (!wake_->isActive() || deadline < wakeDeadline_) {
+    wake_->start(static_cast<int>(maxWaitMs));
+    wakeDeadline_ = deadline;
+  }
   QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The application's wait: a monotonic 32-bit millisecond tick and the Qt event loop.
 #include <QElapsedTimer>
+#include <QTimer>
+#include <memory>
 
 #include "link/LinkEnvironment.h"
 
@@ -15,6 +17,8 @@ class QtLinkEnvironment : public LinkEnvironment {
 
  private:
   QElapsedTimer clock_;
+  std::unique_ptr<QTimer> wake_;  // made on the first wait, on the user-interface thread
+  qint64 wakeDeadline_ = 0;       // clock_ time at which wake_ fires
 };
 
 }  // namespace downsight

@@ -6,27 +6,18 @@ namespace {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-template <typename T>
-std::string Dump(const T* data, int count) {
+}  // namespace
+
+std::string HexDump(const uint8_t* data, int count) {
   std::string text;
   if (count <= 0) return text;
   text.resize(static_cast<size_t>(count) * 2);
   for (int i = 0; i < count; ++i) {
-    const auto b = static_cast<uint8_t>(data[i]);
+    const uint8_t b = data[i];
     text[static_cast<size_t>(2 * i)] = kHexDigits[b >> 4];
     text[static_cast<size_t>(2 * i + 1)] = kHexDigits[b & 0x0F];
   }
   return text;
-}
-
-}  // namespace
-
-std::string HexDump(const int32_t* data, int count) {
-  return Dump(data, count);
-}
-
-std::string HexDump(const uint8_t* data, int count) {
-  return Dump(data, count);
 }
 
 int ZeroBits(const uint8_t* data, int count) {

@@ -12,8 +12,7 @@ constexpr int kEepromRows = 4;
 constexpr int kEepromChunksPerRow = 4;
 constexpr const char* kBadBlocksLabel = "  Bad Blocks: ";
 
-// Two upper-case hexadecimal digits for each of `count` entries (one byte each), no separators.
-std::string HexDump(const int32_t* data, int count);
+// Two upper-case hexadecimal digits for each of `count` bytes, no separators.
 std::string HexDump(const uint8_t* data, int count);
 
 // The zero bits of `count` bytes.

@@ -67,8 +67,8 @@ ToolReadResult ReadToolRecords(DeviceLink& link, ToolIdentity& identity, TToolSe
       tries.Read([&link] { return link.ReadFlashBlock(kToolInfoSector, kToolInfoBlock); });
   if (r.infoBlockAnswered && r.presence != kNoToolInformation) {
     for (int i = 0; i < kInfoFieldCount; ++i)
-      r.infoFields[i] = DecodeInfoField(link.ReadData.data(), i);
-    r.comments = DecodeComments(link.ReadData.data());
+      r.infoFields[i] = DecodeInfoField(link.ReadBytes(), i);
+    r.comments = DecodeComments(link.ReadBytes());
   }
 
   r.settingsAnswered = tries.Read(
@@ -76,7 +76,7 @@ ToolReadResult ReadToolRecords(DeviceLink& link, ToolIdentity& identity, TToolSe
   // Without the identity the record's layout is not known, so it is not decoded.
   r.settingsDecoded = r.settingsAnswered && r.identityAnswered;
   if (r.settingsDecoded) {
-    r.serialNumber = DecodeToolSettings(link.ReadData.data(), identity.DeviceType, settings);
+    r.serialNumber = DecodeToolSettings(link.ReadBytes(), identity.DeviceType, settings);
     // A later save whose serial-number text is not a number writes the tool's number back.
     settings.SerialNumber = r.serialNumber;
   } else {
@@ -92,8 +92,26 @@ ToolReadResult ReadToolRecords(DeviceLink& link, ToolIdentity& identity, TToolSe
 
 bool SendRadioConfigRequest(DeviceLink& link, uint32_t deviceType, uint8_t mode) {
   if (!IsKnownDeviceType(deviceType)) return false;
-  link.SendFrame(link.BuildCommandFrame(CmdReadRadioConfig, {0, 0, 0, mode}));
+  link.SendFrame(link.BuildCommandFrame(CmdReadRadioConfig, {0, 0, 0, mode}),
+                 RadioReplyDataBytes(deviceType));
   return link.WaitForFlag(link.ReplyReady, kTimeoutRadio) == 1;
+}
+
+RadioConfigRead ReadRadioConfiguration(DeviceLink& link, uint32_t deviceType, uint8_t mode) {
+  RadioConfigRead read;
+  // A reply shorter than the module's layout would show bytes of earlier frames: it shows nothing.
+  // A plain read is tried again after a lost, corrupt or short reply; the request that follows a
+  // save is sent once.
+  const auto request = [&link, deviceType, mode] {
+    return SendRadioConfigRequest(link, deviceType, mode) &&
+           RadioReplyComplete(deviceType, link.ReceiveBuffer.data());
+  };
+  const bool complete = mode == 0 ? ReadWithTries(link, request) : request();
+  read.answered = complete || link.ReplyReady == 1;
+  if (complete) read.texts = RadioConfigTexts(deviceType, link.ReceiveBuffer.data());
+  link.AckReceived = 0;
+  link.ReplyReady = 0;
+  return read;
 }
 
 std::string PortNotFoundMessage(int languageIndex) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "link/DeviceLink.h"
 #include "tool/ToolRecords.h"
@@ -72,6 +74,14 @@ ToolReadResult ReadToolRecords(DeviceLink& link, ToolIdentity& identity, TToolSe
 // the reply came (it stays in ReceiveBuffer). Unknown device types send nothing. One try: the
 // caller repeats a plain read.
 bool SendRadioConfigRequest(DeviceLink& link, uint32_t deviceType, uint8_t mode);
+
+// The radio module's configuration: whether the tool answered the request, and the read-outs of a
+// reply that is complete for the module's layout (none otherwise). Both flags are cleared after.
+struct RadioConfigRead {
+  bool answered = false;
+  std::vector<std::pair<RadioReadout, std::string>> texts;
+};
+RadioConfigRead ReadRadioConfiguration(DeviceLink& link, uint32_t deviceType, uint8_t mode);
 
 // The not-found message of the port search by language index ("" for none).
 std::string PortNotFoundMessage(int languageIndex);

@@ -12,9 +12,7 @@ namespace {
 constexpr uint32_t kMsPerSecond = 1000;
 
 BadBlockBitmap BitmapFromReadData(const DeviceLink& link) {
-  uint8_t line[kLineSize];
-  for (int k = 0; k < kLineSize; ++k) line[k] = static_cast<uint8_t>(link.ReadData[k]);
-  return BadBlockBitmap::FromLine(line);
+  return BadBlockBitmap::FromLine(link.ReadBytes());
 }
 
 // The window's close takes the port away from a running operation: its remaining commands could

@@ -50,11 +50,11 @@ std::string HexDigits(uint64_t value, int digits) {
 uint16_t U16(const uint8_t* b) {
   return static_cast<uint16_t>(b[0] | (b[1] << 8));
 }
-uint16_t U16(const int32_t* d, int at) {
-  return static_cast<uint16_t>((d[at] & 0xFF) | ((d[at + 1] & 0xFF) << 8));
+uint16_t U16(const uint8_t* d, int at) {
+  return U16(d + at);
 }
-uint8_t U8(const int32_t* d, int at) {
-  return static_cast<uint8_t>(d[at] & 0xFF);
+uint8_t U8(const uint8_t* d, int at) {
+  return d[at];
 }
 
 void PutU16(uint8_t* out, uint16_t v) {
@@ -68,9 +68,9 @@ void PutF32(uint8_t* out, float v) {
   for (int k = 0; k < 4; ++k) out[k] = static_cast<uint8_t>(bits >> (8 * k));
 }
 
-float F32(const int32_t* d, int at) {
+float F32(const uint8_t* d, int at) {
   uint32_t bits = 0;
-  for (int k = 0; k < 4; ++k) bits |= static_cast<uint32_t>(d[at + k] & 0xFF) << (8 * k);
+  for (int k = 0; k < 4; ++k) bits |= static_cast<uint32_t>(d[at + k]) << (8 * k);
   float v;
   std::memcpy(&v, &bits, 4);
   return v;
@@ -82,9 +82,9 @@ void PutWakeUp(uint8_t* out, int32_t v) {
   for (int k = 0; k < 4; ++k, divisor *= 256) out[k] = static_cast<uint8_t>((v / divisor) & 0xFF);
 }
 
-int32_t I32(const int32_t* d, int at) {
+int32_t I32(const uint8_t* d, int at) {
   uint32_t bits = 0;
-  for (int k = 0; k < 4; ++k) bits |= static_cast<uint32_t>(d[at + k] & 0xFF) << (8 * k);
+  for (int k = 0; k < 4; ++k) bits |= static_cast<uint32_t>(d[at + k]) << (8 * k);
   return static_cast<int32_t>(bits);
 }
 
@@ -136,7 +136,7 @@ InfoPageResult BuildToolInfoPage(const std::array<std::string, kInfoFieldCount>&
   return result;
 }
 
-std::string DecodeInfoField(const int32_t* blockData, int field) {
+std::string DecodeInfoField(const uint8_t* blockData, int field) {
   std::string text;
   const int at = kInfoFieldOffset + kInfoFieldSize * field;
   for (int j = 0; j < kInfoFieldSize; ++j) {
@@ -146,7 +146,7 @@ std::string DecodeInfoField(const int32_t* blockData, int field) {
   return text;
 }
 
-std::string DecodeComments(const int32_t* blockData) {
+std::string DecodeComments(const uint8_t* blockData) {
   std::string text;
   for (int j = 0; j < kCommentMaxBytes; ++j) {
     const uint8_t c = U8(blockData, kCommentOffset + j);
@@ -211,7 +211,7 @@ std::array<uint8_t, kSettingsRecordSize> EncodeToolSettings(const TToolSettings&
   return r;
 }
 
-uint16_t DecodeToolSettings(const int32_t* d, uint32_t deviceType, TToolSettings& s) {
+uint16_t DecodeToolSettings(const uint8_t* d, uint32_t deviceType, TToolSettings& s) {
   namespace at = settings_offset;
   s.SensorType = U8(d, at::kSensorType);
   s.SensorUnit = U8(d, at::kSensorUnit);
@@ -387,7 +387,7 @@ std::string HundredthsText(uint16_t value, char decimalSeparator) {
   return text;
 }
 
-BatteryTexts DecodeBatteryRecord(const int32_t* d, char sep) {
+BatteryTexts DecodeBatteryRecord(const uint8_t* d, char sep) {
   BatteryTexts t;
   t.total = HundredthsText(U16(d, 0), sep);
   t.used = HundredthsText(U16(d, 2), sep);

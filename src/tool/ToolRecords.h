@@ -55,9 +55,9 @@ struct InfoPageResult {
 InfoPageResult BuildToolInfoPage(const std::array<std::string, kInfoFieldCount>& fields,
                                  std::array<uint8_t, kPageSize>& page);
 // A field read back: its 20 bytes with every zero byte dropped.
-std::string DecodeInfoField(const int32_t* blockData, int field);
+std::string DecodeInfoField(const uint8_t* blockData, int field);
 // The comments from byte 2048 of the block up to the first 0xFF or 6144 bytes.
-std::string DecodeComments(const int32_t* blockData);
+std::string DecodeComments(const uint8_t* blockData);
 // Comment pages to write: page p (4..15) with its 512 bytes, the last one filled up with 0xFF.
 std::vector<std::pair<int, std::array<uint8_t, kPageSize>>> CommentPages(const std::string& text);
 
@@ -132,7 +132,7 @@ std::array<uint8_t, kSettingsRecordSize> EncodeToolSettings(const TToolSettings&
                                                             uint32_t deviceType);
 // Decodes the record into `s`: every member but SerialNumber (returned), the members of the
 // tool's layout, and the encryption flag and key; members of the other layout are kept.
-uint16_t DecodeToolSettings(const int32_t* data, uint32_t deviceType, TToolSettings& s);
+uint16_t DecodeToolSettings(const uint8_t* data, uint32_t deviceType, TToolSettings& s);
 // Quarter hours of a default duration in hours, clamped to 1..2880 hours.
 uint16_t DefaultDurationQuarterHours(double hours);
 // Whole seconds of a default sample rate, clamped to 1..60.
@@ -200,7 +200,7 @@ bool RadioReplyComplete(uint32_t deviceType, const uint8_t* replyFrame);
 struct BatteryTexts {
   std::string total, used, remaining, voltage, temperature;
 };
-BatteryTexts DecodeBatteryRecord(const int32_t* data, char decimalSeparator = '.');
+BatteryTexts DecodeBatteryRecord(const uint8_t* data, char decimalSeparator = '.');
 // Hundredths shown with two decimals: 1234 -> "12.34".
 std::string HundredthsText(uint16_t value, char decimalSeparator = '.');
 constexpr double kMaxBatteryTotal = 655.35;

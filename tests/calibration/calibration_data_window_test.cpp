@@ -205,7 +205,8 @@ TEST_F(CalibrationDataWindow, SaveRefusedWhileTheToolsSensorTypeIsUnknown) {
 }
 
 TEST_F(CalibrationDataWindow, EepromFrameTriesWithTheirFullPauses) {
-  // Each try waits its whole 2000 ms; a reply after the fifth wait comes too late.
+  // Each try waits its whole 2000 ms, and each try after a lost one leaves once the line has
+  // been quiet for kSettleMs; a reply after the fifth wait comes too late.
   const struct {
     int lostTries;    // tries whose frame gets no answer
     bool lateAnswer;  // the try after them is answered only after its wait
@@ -227,8 +228,8 @@ TEST_F(CalibrationDataWindow, EepromFrameTriesWithTheirFullPauses) {
     const uint64_t firstFrameMs = SaveText(CalibrationText());
     EXPECT_EQ(tool->CommandCount(kWriteCoefficients), c.tries) << c.lostTries;
     EXPECT_EQ(LogLines().back(), QString::fromLatin1(c.line)) << c.lostTries;
-    EXPECT_GE(env.NowMs() - firstFrameMs, 2000 * c.tries) << c.lostTries;
-    EXPECT_LT(env.NowMs() - firstFrameMs, 2000 * c.tries + 100) << c.lostTries;
+    EXPECT_GE(env.NowMs() - firstFrameMs, (2000 + kSettleMs) * c.tries - kSettleMs) << c.lostTries;
+    EXPECT_LT(env.NowMs() - firstFrameMs, (2000 + kSettleMs) * c.tries + 100) << c.lostTries;
     ExpectIdle();
   }
 }

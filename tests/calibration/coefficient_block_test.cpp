@@ -62,7 +62,7 @@ TEST(PackedCFF, LayoutOfAHandMadeSet) {
 TEST(CoefficientBlockText, PagesOfAFileAndReadBack) {
   std::string file(6000, 'x');
   for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<char>('0' + i % 10);
-  std::vector<int32_t> block(8193, 0xFF);
+  std::vector<uint8_t> block(8193, 0xFF);
   for (int p = 0; p < kCoefficientTextPages; ++p) {
     const auto page = CoefficientTextPage(file, p);
     for (int j = 0; j < 512; ++j) block[p * 512 + j] = page[j];

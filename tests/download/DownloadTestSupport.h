@@ -40,7 +40,7 @@ class MemoryFlashReader : public FlashReader {
     return true;
   }
 
-  bool ReadFlashBlock(int sector, int block, const uint8_t*& data) override {
+  bool ReadFlashBlock(int sector, int block, uint8_t* out) override {
     ++blockReadsOf[{sector, block}];
     ++blockReads;
     tick += blockReads <= static_cast<int>(msPerRead.size()) ? msPerRead[blockReads - 1]
@@ -48,12 +48,11 @@ class MemoryFlashReader : public FlashReader {
     if (blockReads == closePortAtRead) portOpen = false;
     if (blockReads == stopDuringRead) stop = true;
     if (!portOpen || !flash_.Contains(sector, block)) return false;
-    std::memcpy(buffer_, flash_.Block(sector, block), kBlockSize);
-    data = buffer_;
+    std::memcpy(out, flash_.Block(sector, block), kBlockSize);
     auto fail = failingReads.find({sector, block});
     if (fail != failingReads.end() && fail->second > 0) {
       --fail->second;
-      buffer_[100] ^= 0x5A;  // what a corrupt reply leaves behind
+      out[100] ^= 0x5A;  // what a corrupt reply leaves behind
       return false;
     }
     return true;
@@ -92,7 +91,6 @@ class MemoryFlashReader : public FlashReader {
 
  private:
   sim::FlashImage& flash_;
-  uint8_t buffer_[kBlockSize] = {};
 };
 
 // A block of erased memory with a header and records set one by one.

@@ -128,9 +128,10 @@ TEST_F(Primitives, WriteFlashPageAgainstSilentToolRetriesForTwoSeconds) {
   const uint32_t start = clock.TickCount();
   EXPECT_FALSE(link.WriteFlashPage(1, 12, 3));
   EXPECT_EQ(clock.TickCount() - start, 2000u);
-  ASSERT_EQ(errors.size(), 40u);  // one pass of 50 ms per failed chunk 0
+  // One pass per failed chunk 0: 50 ms, and before each further pass 100 ms of a quiet line.
+  ASSERT_EQ(errors.size(), 14u);
   for (const std::string& e : errors) EXPECT_EQ(e, "Error: 12, 3, 0");
-  ASSERT_EQ(port.written.size(), 40u);
+  ASSERT_EQ(port.written.size(), 14u);
   for (const Bytes& f : port.written) EXPECT_EQ(f[8], 0);
 }
 

@@ -51,8 +51,17 @@ TEST(SimFaults, ShortReplyKeepsItsFirstDataBytesInAGoodFrame) {
   FaultSpec f = Fault(FaultKind::ShortReply, CmdReadBattery);
   f.param = 3;
   rig.tool.AddFault(f);
-  EXPECT_TRUE(rig.link.ReadBatteryRecord());
-  EXPECT_EQ(rig.link.ReceiveBuffer[3], 4);  // three data bytes and the checksum
+  const int32_t n = rig.link.BuildCommandFrame(CmdReadBattery, {0, 0, 0, 0});
+  rig.tool.Receive(rig.link.TransmitBuffer.data(), static_cast<size_t>(n), 0);
+  const std::vector<ToolOutput> out = rig.tool.TakeOutput();
+  ASSERT_EQ(out.size(), 1u);
+  Bytes expected = AckFrame();
+  const Bytes reply = DataReplyFrame(CmdReadBattery, rig.tool.Battery().Encode().data(), 3);
+  expected.insert(expected.end(), reply.begin(), reply.end());
+  EXPECT_EQ(out[0].bytes, expected);  // the acknowledgement, then three data bytes
+  // Too short for the record the read takes: not its answer.
+  rig.tool.AddFault(f);
+  EXPECT_FALSE(rig.link.ReadBatteryRecord());
   FaultSpec parsed;
   std::string error;
   ASSERT_TRUE(ParseFaultSpec("kind=short,code=0x74,param=2", &parsed, &error)) << error;
@@ -122,6 +131,41 @@ TEST(SimFaults, DelayBeyondTheTimeOutFailsAndWithinItSucceeds) {
   rig.tool.AddFault(f);
   EXPECT_TRUE(rig.link.ReadFlashBlock(1, 1));
   EXPECT_EQ(rig.env.NowMs(), 4500u);
+}
+
+// A tool held up on one command answers it late, then what came meanwhile in order, each answer
+// a turnaround after the one ahead; afterwards it answers at once again.
+TEST(SimFaults, HeldUpToolAnswersWhatCameMeanwhileInOrder) {
+  SimRig rig;
+  std::memset(rig.tool.Flash().Block(1, 1), 0x11, kBlockBytes);
+  std::memset(rig.tool.Flash().Block(1, 2), 0x22, kBlockBytes);
+  FaultSpec f;
+  std::string error;
+  ASSERT_TRUE(ParseFaultSpec("kind=hold,code=0x10,param=1500", &f, &error)) << error;
+  EXPECT_EQ(f.kind, FaultKind::Hold);
+  rig.tool.AddFault(f);
+  const auto send = [&rig](uint8_t code, std::initializer_list<uint8_t> parameters, uint64_t ms) {
+    const int32_t n = rig.link.BuildCommandFrame(code, parameters);
+    rig.tool.Receive(rig.link.TransmitBuffer.data(), static_cast<size_t>(n), ms * 1000);
+    std::vector<ToolOutput> out = rig.tool.TakeOutput();
+    EXPECT_EQ(out.size(), 1u);
+    return out.empty() ? ToolOutput{} : out.front();
+  };
+  const ToolOutput held = send(CmdReadLine, {1, 1, 0, 0}, 0);
+  const ToolOutput second = send(CmdReadLine, {1, 2, 0, 0}, 1000);
+  const ToolOutput third = send(CmdEraseBlock, {1, 3, 0}, 1100);
+  const ToolOutput later = send(CmdPing, {0}, 2000);
+  EXPECT_EQ(held.startUs, 1500000u);
+  // The data lie behind the five bytes of the acknowledgement and the reply's four-byte head.
+  EXPECT_EQ(held.bytes[5 + 4], 0x11);
+  EXPECT_EQ(second.startUs, held.EndUs() + kTurnaroundUs);
+  EXPECT_EQ(second.bytes[5 + 4], 0x22);
+  EXPECT_EQ(third.startUs, second.EndUs() + kTurnaroundUs);
+  const Bytes ack = AckFrame();
+  Bytes twoAcks = ack;
+  twoAcks.insert(twoAcks.end(), ack.begin(), ack.end());
+  EXPECT_EQ(third.bytes, twoAcks);
+  EXPECT_EQ(later.startUs, 2000000u);
 }
 
 TEST(SimFaults, DataBeforeAcknowledgementRunsIntoTheTimeOut) {

@@ -6,6 +6,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <algorithm>
+#include <cstring>
 
 #include "SimWindowTest.h"
 #include "ToolFault.h"
@@ -16,6 +18,14 @@ namespace {
 
 constexpr uint8_t kErase = 0x04;
 constexpr uint8_t kFormat = 0x08;
+constexpr uint8_t kReadLine = 0x10;
+
+// A reply the tool holds back `ms` past its command, answering what came meanwhile after it.
+sim::FaultSpec Held(uint8_t code, int ms, int nth = 1, int times = 1) {
+  sim::FaultSpec f = ToolFault(sim::FaultKind::Hold, code, nth, times);
+  f.param = ms;
+  return f;
+}
 
 class MaintenanceWindow : public SimWindowTest {
  protected:
@@ -107,6 +117,71 @@ TEST_F(MaintenanceWindow, AToolThatStopsAnsweringEndsTheEraseWithAMessage) {
   EXPECT_EQ(f.findChild<TProgressForm*>(), nullptr);
   EXPECT_TRUE(f.ButtonConnectToTool->isEnabled());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The tool holds one reply back past its time-out and then answers the retry as well: the erase
+// still erases every usable block of both sectors, leaves the bad and the reserved blocks and
+// says nothing.
+TEST_F(MaintenanceWindow, OneHeldBackReplyStillErasesEveryUsableBlock) {
+  const struct {
+    const char* name;
+    sim::FaultSpec fault;
+  } cases[] = {
+      {"bitmap of sector 0", Held(kReadLine, 1500, 1)},
+      {"bitmap of sector 1", Held(kReadLine, 1500, 2)},
+      {"first erase", Held(kErase, 6000, 1)},
+      {"last erase of sector 0", Held(kErase, 6000, 251)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::ToolConfig config;
+    config.badBlocks = {{1, 8}};
+    CloseWindow();
+    TForm1& f = OpenWindowOnNewTool(config);
+    for (int s = 0; s < 2; ++s)
+      for (int b = s == 0 ? 4 : 0; b < 256; ++b) std::memset(tool->Flash().Block(s, b), 0, 8192);
+    tool->AddFault(c.fault);
+    prompts.AnswerQuestion(true);
+    f.ButtonErase->click();
+    for (int s = 0; s < 2; ++s) {
+      for (int b = s == 0 ? 4 : 0; b < 256; ++b) {
+        const uint8_t* block = tool->Flash().Block(s, b);
+        const bool usable = b < 255 && !(s == 1 && b == 8);
+        const bool erased = std::all_of(block, block + 8192, [](uint8_t v) { return v == 0xFF; });
+        ASSERT_EQ(erased, usable) << s << ", " << b;
+      }
+    }
+    EXPECT_EQ(Status(), QStringLiteral("510"));
+    EXPECT_TRUE(Messages().empty());
+    ExpectIdle();
+  }
+}
+
+// A tool that holds every answer of a kind back longer than both tries wait: the erase says so.
+TEST_F(MaintenanceWindow, EveryReplyHeldBackIsReported) {
+  TForm1& f = Start();
+  tool->AddFault(Held(kErase, 20000, 1, 0));
+  prompts.AnswerQuestion(true);
+  f.ButtonErase->click();
+  EXPECT_EQ(Count(kErase), 2u);
+  EXPECT_EQ(Messages(),
+            std::vector<QString>{QStringLiteral(
+                "The tool did not answer the erase of sector 0, block 4: the erase was stopped "
+                "there.")});
+  ExpectIdle();
+
+  CloseWindow();
+  Start();
+  tool->AddFault(Held(kReadLine, 5000, 1, 0));
+  prompts.AnswerQuestion(true);
+  form->ButtonErase->click();
+  EXPECT_EQ(Count(kErase), 0u);
+  EXPECT_EQ(Messages(),
+            std::vector<QString>{QStringLiteral(
+                "The bad block table of sector 0 could not be read: the jobs in sector 0 were not "
+                "erased.\nThe bad block table of sector 1 could not be read: the jobs in sector 1 "
+                "were not erased.")});
+  ExpectIdle();
 }
 
 // What the window's close does to a running operation: the wait ends, the port is gone.

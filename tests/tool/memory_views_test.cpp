@@ -10,12 +10,12 @@ namespace downsight {
 namespace {
 
 TEST(MemoryViews, HexDumpIsUpperCasePairsWithoutSeparators) {
-  const int32_t entries[] = {0x00, 0x0F, 0xA5, 0xFF, 0x10};
+  const uint8_t entries[] = {0x00, 0x0F, 0xA5, 0xFF, 0x10};
   EXPECT_EQ(HexDump(entries, 5), "000FA5FF10");
   const uint8_t bytes[] = {0xDE, 0xAD};
   EXPECT_EQ(HexDump(bytes, 2), "DEAD");
   EXPECT_EQ(HexDump(bytes, 0), "");
-  std::array<int32_t, 8192> block{};
+  std::array<uint8_t, 8192> block{};
   EXPECT_EQ(HexDump(block.data(), 8192), std::string(16384, '0'));
 }
 

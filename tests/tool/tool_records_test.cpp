@@ -1,6 +1,7 @@
 // Byte layouts and texts of the tool's own records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "tool/ToolRecords.h"
@@ -8,9 +9,9 @@
 namespace downsight {
 namespace {
 
-std::vector<int32_t> AsReadData(const std::vector<uint8_t>& bytes, size_t size = 8193) {
-  std::vector<int32_t> d(size, 0);
-  for (size_t i = 0; i < bytes.size(); ++i) d[i] = bytes[i];
+std::vector<uint8_t> AsReadData(const std::vector<uint8_t>& bytes, size_t size = 8193) {
+  std::vector<uint8_t> d(size, 0);
+  std::copy(bytes.begin(), bytes.end(), d.begin());
   return d;
 }
 
@@ -178,7 +179,7 @@ TEST(ToolInfoComments, PagesAndReadBack) {
   EXPECT_EQ(pages.back().first, 15);
   EXPECT_EQ(pages.back().second[511], 'z');
 
-  std::vector<int32_t> block(8193, 0xFF);
+  std::vector<uint8_t> block(8193, 0xFF);
   for (int j = 0; j < 6144; ++j) block[2048 + j] = 'q';
   EXPECT_EQ(DecodeComments(block.data()).size(), 6144u);  // whole, without any 0xFF
   block[2048] = 0xFF;

@@ -596,8 +596,9 @@ TEST_F(ToolWindowTest, FirmwareWithoutAReplyReadsUnknownAndTheReadGoesOn) {
 
 // "Read Tool Info" sends no pings first: while nothing at all has answered in the read, each read
 // is sent once, so with the tool gone the read costs its single time-outs (1000 ms each, 5000 ms
-// for the block, then the 200 ms settle wait) and no radio request; the battery button likewise
-// one 5000 ms time-out. A corrupt reply is an answer: that read gets its tries.
+// for the block, each read after the first sent once the line has been quiet for kSettleMs, then
+// the 200 ms settle wait) and no radio request; the battery button likewise one 5000 ms time-out
+// after kSettleMs of quiet. A corrupt reply is an answer: that read gets its tries.
 TEST_F(ToolWindowTest, ToolThatAnswersNothingIsNotAskedAgain) {
   constexpr uint8_t kCodeInfoStatus = 0x47, kCodeBattery = 0x5D;
   VirtualTool& tool = AddTool();
@@ -612,7 +613,7 @@ TEST_F(ToolWindowTest, ToolThatAnswersNothingIsNotAskedAgain) {
   uint64_t start = env.NowUs();
   Click("ButtonReadToolInfo");
   EXPECT_EQ(CodesOf(tool, before), (std::vector<uint8_t>{0x46, 0x00, 0x47, 0x40, 0x54}));
-  EXPECT_EQ((env.NowUs() - start) / 1000, 1000u + 1000 + 1000 + 5000 + 1000 + 200);
+  EXPECT_EQ((env.NowUs() - start) / 1000, 1000u + 1000 + 1000 + 5000 + 1000 + 4 * kSettleMs + 200);
   ExpectShown({{"EditFirmwareVersion", "UNKNOWN"}, {"EditDevID", "unknown"}});
   ExpectIdle();
 
@@ -620,7 +621,7 @@ TEST_F(ToolWindowTest, ToolThatAnswersNothingIsNotAskedAgain) {
   start = env.NowUs();
   Click("ButtonBatteryRead");
   EXPECT_EQ(CodesOf(tool, before), std::vector<uint8_t>{kCodeBattery});
-  EXPECT_EQ((env.NowUs() - start) / 1000, 5000u);
+  EXPECT_EQ((env.NowUs() - start) / 1000, kSettleMs + 5000u);
   ExpectIdle();
 
   tool.ClearFaults();
@@ -634,8 +635,22 @@ TEST_F(ToolWindowTest, ToolThatAnswersNothingIsNotAskedAgain) {
   ExpectIdle();
 }
 
+// The firmware's reply held back past its time-out, the tool answering the identity request
+// behind it: the identity is not taken from the late firmware reply but read again.
+TEST_F(ToolWindowTest, LateReplyIsNotTakenForTheNextRead) {
+  VirtualTool& tool = AddTool();
+  Start();
+  sim::FaultSpec held = Always(sim::FaultKind::Hold, kCodeFirmware, 1500);
+  held.times = 1;
+  tool.AddFault(held);
+  Click("ButtonReadToolInfo");
+  ExpectShown({{"EditDevID", "25"}, {"EditSN", "1234"}});
+  ExpectIdle();
+}
+
 // The radio request follows the tool read at once when its last read was answered, and 200 ms
-// after that read's 1000 ms time-out when it was not.
+// after that read's 1000 ms time-out when it was not (and then once the line has been quiet for
+// kSettleMs).
 TEST_F(ToolWindowTest, RadioRequestWaitsToSettleOnlyAfterAnUnansweredRead) {
   VirtualTool& tool = AddTool();
   Start();
@@ -649,13 +664,14 @@ TEST_F(ToolWindowTest, RadioRequestWaitsToSettleOnlyAfterAnUnansweredRead) {
   before = tool.FrameLog().size();
   Click("ButtonReadToolInfo2");
   const int64_t unanswered = MsBetween(tool, before, kCodeEepromRead, kCodeRadio);
-  EXPECT_GE(unanswered, 1000 + 200);
-  EXPECT_LT(unanswered, 1000 + 200 + 50);
+  EXPECT_GE(unanswered, 1000 + 200 + kSettleMs);
+  EXPECT_LT(unanswered, 1000 + 200 + kSettleMs + 50);
   ExpectIdle();
 }
 
 // The radio request waits 2000 ms for its reply: one 1900 ms late is taken at the first request,
-// one 2100 ms late is not waited for.
+// one 2500 ms late is not waited for (the next request leaves once the line has been quiet for
+// kSettleMs after the wait).
 TEST_F(ToolWindowTest, RadioReplyIsAwaitedTwoSeconds) {
   VirtualTool& tool = AddTool();
   Start();
@@ -671,7 +687,7 @@ TEST_F(ToolWindowTest, RadioReplyIsAwaitedTwoSeconds) {
   EXPECT_EQ(FramesOf(tool, before, kCodeRadio), 1u);
 
   tool.ClearFaults();
-  tool.AddFault(Always(sim::FaultKind::Delay, kCodeRadio, 2100));
+  tool.AddFault(Always(sim::FaultKind::Delay, kCodeRadio, 2500));
   before = tool.FrameLog().size();
   Click("ButtonReadToolInfo2");
   // The request's wait is over at 2000 ms, whatever follows it.
@@ -680,7 +696,7 @@ TEST_F(ToolWindowTest, RadioReplyIsAwaitedTwoSeconds) {
   while (first < log.size() && log[first].bytes[1] != kCodeRadio) ++first;
   ASSERT_LT(first, log.size());
   const uint64_t end = first + 1 < log.size() ? log[first + 1].timeUs : env.NowUs();
-  EXPECT_EQ((end - log[first].timeUs) / 1000, 2000u);
+  EXPECT_EQ((end - log[first].timeUs) / 1000, 2000u + kSettleMs);
   tool.ClearFaults();
   ExpectIdle();
 }

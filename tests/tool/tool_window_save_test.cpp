@@ -488,6 +488,48 @@ TEST_F(ToolWindowTest, UnconfirmedWritesOfASaveAreNamed) {
   }
 }
 
+// A chunk's answer held back far past its 50 ms pause, the tool answering the chunks sent again
+// after it: the information block holds what a faultless save leaves and nothing is reported. A
+// tool that holds every chunk's answer back past the page's two seconds of passes, and so all
+// that comes after them: the save names what the tool did not confirm.
+TEST_F(ToolWindowTest, HeldBackChunkAnswersOfASave) {
+  VirtualTool& tool = AddTool(ConfigOf(0x25));
+  Start();
+  const auto save = [&](const std::vector<sim::FaultSpec>& faults) {
+    for (const auto& [name, text] : kInformationTyped) SetText(name, text);
+    tool.ClearFaults();
+    for (const sim::FaultSpec& f : faults) tool.AddFault(f);
+    prompts.Shown.clear();
+    Click("ButtonSaveCalInfo");
+    tool.ClearFaults();
+    ExpectIdle();
+    const uint8_t* block = tool.Flash().Block(0, 3);
+    return std::vector<uint8_t>(block, block + 8192);
+  };
+  const auto held = [](int nth, int ms, int times = 1) {
+    sim::FaultSpec f;
+    f.kind = sim::FaultKind::Hold;
+    f.code = kCodeWriteChunk;
+    f.nth = nth;
+    f.times = times;
+    f.param = ms;
+    return f;
+  };
+  const std::vector<uint8_t> faultless = save({});
+  ASSERT_TRUE(prompts.Shown.empty());
+  for (const auto& [nth, ms] : std::vector<std::pair<int, int>>{{4, 400}, {9, 1500}, {16, 300}}) {
+    SCOPED_TRACE(nth);
+    EXPECT_TRUE(save({held(nth, ms)}) == faultless);
+    EXPECT_TRUE(prompts.Shown.empty());
+  }
+  // The settings record's answer, queued behind the chunks', comes too late as well.
+  save({held(1, 30000, 0)});
+  ASSERT_EQ(prompts.Shown.size(), 1u);
+  EXPECT_EQ(prompts.Shown[0].Text,
+            QStringLiteral("Not written to the tool (no answer, or refused): the tool information, "
+                           "the settings record, page 1 of the user comments."));
+}
+
 TEST_F(ToolWindowTest, NumbersUseTheUsersDecimalSeparator) {
   struct LocaleScope {
     LocaleScope() { QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany)); }

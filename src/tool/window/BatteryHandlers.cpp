@@ -16,7 +16,7 @@ void TForm1::ReadBatteryInfo(bool ToolAnswered) {
   for (QLineEdit* edit : full) edit->setText(QStringLiteral(" "));
   // Without an answer in any of its tries the record reads as zeros, and those are shown.
   ToolReadTries(Link, ToolAnswered).Read([this] { return Link.ReadBatteryRecord(); });
-  const BatteryTexts texts = DecodeBatteryRecord(Link.ReadData.data(), UserDecimalSeparator());
+  const BatteryTexts texts = DecodeBatteryRecord(Link.ReadBytes(), UserDecimalSeparator());
   const std::string* const values[] = {&texts.total, &texts.used, &texts.remaining, &texts.voltage,
                                        &texts.temperature};
   for (size_t i = 0; i < std::size(full); ++i) {

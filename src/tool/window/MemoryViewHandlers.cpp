@@ -37,7 +37,7 @@ std::optional<int> SpinValue(Prompts& prompts, const QSpinBox* spin) {
 void TForm1::TypeHex(int count) {
   // The digits land at the insertion point as typed ones would, in one edit.
   QTextCursor cursor = RichEdit1->textCursor();
-  cursor.insertText(QString::fromLatin1(HexDump(Link.ReadData.data(), count).c_str()));
+  cursor.insertText(QString::fromLatin1(HexDump(Link.ReadBytes(), count).c_str()));
   RichEdit1->setTextCursor(cursor);
 }
 
@@ -123,8 +123,7 @@ void TForm1::ButtonBadBlockTableClick() {
   for (int s = 0; s < Identity.SectorCount; ++s) {
     Link.ReadFlashLine(0, 0, 0, s + 1);
     uint8_t bitmap[kBadBlockBitmapBytes];
-    for (int i = 0; i < kBadBlockBitmapBytes; ++i)
-      bitmap[i] = static_cast<uint8_t>(Link.ReadData[i]);
+    Link.CopyReadData(bitmap, kBadBlockBitmapBytes);
     text += QString::fromLatin1(BadBlockTableLine(bitmap, count).c_str()) + QLatin1Char('\n');
     RichEdit1->setPlainText(text);
     // Each line is added at the end, where the insertion point then stands.

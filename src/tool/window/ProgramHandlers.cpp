@@ -164,7 +164,7 @@ void TForm1::ReadProgramFromTool() {
   }
   if (read) {
     std::array<uint8_t, kPageSize> page{};
-    for (int i = 0; i < kPageSize; ++i) page[i] = static_cast<uint8_t>(Link.ReadData[i]);
+    Link.CopyReadData(page.data(), kPageSize);
     const char separator = UserDecimalSeparator();
     const std::vector<ProgramStep> steps = DecodeSamplingProgram(page.data());
     for (size_t k = 0; k < steps.size(); ++k) {

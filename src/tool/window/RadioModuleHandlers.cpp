@@ -100,22 +100,9 @@ bool TForm1::ReadRadioConfig(uint8_t Mode) {
   if (!IsKnownDeviceType(type)) return false;
   for (int field = 0; field < kRadioReadoutCount; ++field)
     RadioReadoutEdit(static_cast<RadioReadout>(field))->clear();
-  // A reply shorter than the module's layout would show bytes of earlier frames: it shows nothing.
-  // A plain read is tried again after a lost, corrupt or short reply; the request that follows a
-  // save is sent once.
-  const auto request = [this, type, Mode] {
-    return SendRadioConfigRequest(Link, type, Mode) &&
-           RadioReplyComplete(type, Link.ReceiveBuffer.data());
-  };
-  const bool complete = Mode == 0 ? ReadWithTries(Link, request) : request();
-  const bool answered = complete || Link.ReplyReady == 1;
-  if (complete) {
-    for (const auto& [field, text] : RadioConfigTexts(type, Link.ReceiveBuffer.data()))
-      RadioReadoutEdit(field)->setText(FromTool8(text));
-  }
-  Link.AckReceived = 0;
-  Link.ReplyReady = 0;
-  return answered;
+  const RadioConfigRead read = ReadRadioConfiguration(Link, type, Mode);
+  for (const auto& [field, text] : read.texts) RadioReadoutEdit(field)->setText(FromTool8(text));
+  return read.answered;
 }
 
 }  // namespace downsight

@@ -184,10 +184,8 @@ void WriteSettingsRecord(TForm1& f, const TToolSettings& settings) {
   f.ToolSettings = settings;
   const std::array<uint8_t, kSettingsRecordSize> record =
       EncodeToolSettings(settings, f.Identity.DeviceType);
-  std::copy(record.begin(), record.end(), f.Link.PageData.begin());
-  f.Link.WriteEepromChunk(kSettingsChunkA, kSettingsChunkB);
-  // The chunk write reports no result of its own; the tool's answer is the flag it leaves.
-  if (f.Link.ReplyReady != 1) f.UnconfirmedWrites.push_back({ToolWrite::SettingsRecord});
+  if (!f.Link.WriteEepromChunkAnswered(kSettingsChunkA, kSettingsChunkB, record))
+    f.UnconfirmedWrites.push_back({ToolWrite::SettingsRecord});
 }
 
 // True when the power level is harmless, or the user confirms it.

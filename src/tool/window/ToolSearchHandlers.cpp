@@ -52,7 +52,7 @@ bool TForm1::FindToolPort() {
       NormalCursorScope cursor;
       prompts().Message(MessageKind::Plain, QString(), QStringLiteral("Device type unrecognized!"));
     }
-    Link.AckReceived = 0;
+    Link.ClearFlags();
     port->Close();
   }
   Link.PortNumber = 0;
@@ -67,7 +67,7 @@ bool TForm1::FindToolPort() {
 void TForm1::ReadToolAndRadioInfo(bool ToolAnswered) {
   ReadToolInformation(ToolAnswered);
   Link.ProcessMessages();
-  if (Link.ReplyReady != 1) Link.WaitForFlag(Link.ReplyReady, kSettleWaitMs);
+  Link.WaitForReply(kSettleWaitMs);
   ReadRadioConfig(0);
 }
 

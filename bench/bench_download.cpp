@@ -17,15 +17,16 @@
 #include <cstdlib>
 #include <memory>
 
+#include "../tests/e2e/ToolSimProcess.h"
 #include "BenchSupport.h"
 #include "BenchWindow.h"
-#include "../tests/e2e/ToolSimProcess.h"
 #include "ScriptedPrompts.h"
 #include "app/MainForm.h"
 #include "download/window/DownloadDialogue.h"
 #include "link/LinkConstants.h"
 #include "link/QtLinkEnvironment.h"
 #include "link/QtSerialTransport.h"
+#include "units/UserFormat.h"
 
 namespace {
 
@@ -50,6 +51,9 @@ int MessagesShown(const downsight::ScriptedPrompts& prompts) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // As the program does: the application object took the C library's locale from the
+  // environment.
+  downsight::KeepCNumberFormat();
   int pacedBlocks = kDefaultPacedBlocks;
   if (argc > 1) pacedBlocks = std::clamp(std::atoi(argv[1]), 0, kMaxPacedBlocks);
   QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/downsight-bench-download-XXXXXX"));

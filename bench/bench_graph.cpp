@@ -19,6 +19,7 @@
 #include "download/window/JobGraph.h"
 #include "link/QtLinkEnvironment.h"
 #include "link/QtSerialTransport.h"
+#include "units/UserFormat.h"
 
 namespace {
 
@@ -65,6 +66,9 @@ void Measure(const char* what, Draw draw) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // As the program does: the application object took the C library's locale from the
+  // environment.
+  downsight::KeepCNumberFormat();
   long points = kDefaultPoints;
   if (argc > 1) points = std::clamp(std::atol(argv[1]), 1L, kMaxPoints);
   QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/downsight-bench-graph-XXXXXX"));

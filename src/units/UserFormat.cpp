@@ -321,7 +321,7 @@ QString UserLongTimeFormat() {
 }
 
 QString UserShortDateText(const QDate& date) {
-  return UserLocale().toString(date, QLocale::ShortFormat);
+  return UserLocale().toString(date, UserShortDateFormat());
 }
 
 QString UserLongTimeText(const QTime& time) {

@@ -92,6 +92,29 @@ TEST(StartTimeText, TheDefaultTextReadsBackInEveryLocale) {
   }
 }
 
+TEST(UserFormat, ShortDatesWithTheYearInFourDigits) {
+  // One form for every short date shown or logged, the century kept.
+  const struct {
+    const char* locale;
+    const char* march15;  // 15 March 2024
+    const char* dec30;    // 30 December 1899
+    const char* jan5;     // 5 January 2031
+  } cases[] = {
+      {"C", "15 Mar 2024", "30 Dec 1899", "5 Jan 2031"},
+      {"en_US", "3/15/2024", "12/30/1899", "1/5/2031"},
+      {"en_GB", "15/03/2024", "30/12/1899", "05/01/2031"},
+      {"de_DE", "15.03.2024", "30.12.1899", "05.01.2031"},
+      {"es_ES", "15/3/2024", "30/12/1899", "5/1/2031"},
+      {"id_ID", "15/03/2024", "30/12/1899", "05/01/2031"},
+  };
+  for (const auto& c : cases) {
+    const DefaultLocale locale(c.locale);
+    EXPECT_EQ(UserShortDateText(QDate(2024, 3, 15)), QString::fromLatin1(c.march15)) << c.locale;
+    EXPECT_EQ(UserShortDateText(QDate(1899, 12, 30)), QString::fromLatin1(c.dec30)) << c.locale;
+    EXPECT_EQ(UserShortDateText(QDate(2031, 1, 5)), QString::fromLatin1(c.jan5)) << c.locale;
+  }
+}
+
 TEST(UserFormat, SeparatorsOfTheDefaultLocale) {
   const struct {
     const char* locale;

@@ -48,7 +48,9 @@ QString UserDateTimeText(const QDateTime& t);
 
 // A typed date and time in the locale's own forms: its short date (the year in two digits, meaning
 // 20YY, or in four), alone or followed by a blank and its long or short time; or ISO 8601
-// "yyyy-MM-dd HH:mm:ss" (also with "T"). Nothing else: no other field order.
+// "yyyy-MM-dd HH:mm:ss" (also with "T"). The time, which no field order makes ambiguous, may also
+// be on the other clock (24 hours without an AM/PM text, or 12 with one) and use ':'. Nothing
+// else: no other order of the date's fields.
 std::optional<DateTimeParts> ParseDateTimeText(const QString& text, const QLocale& locale);
 
 }  // namespace downsight

@@ -28,6 +28,7 @@
 #include "link/LinkConstants.h"
 #include "link/QtLinkEnvironment.h"
 #include "link/QtSerialTransport.h"
+#include "units/UserFormat.h"
 
 namespace {
 
@@ -108,6 +109,9 @@ int MessagesShown(const downsight::ScriptedPrompts& prompts) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // As the program does: the application object took the C library's locale from the
+  // environment.
+  downsight::KeepCNumberFormat();
   int pacedBlocks = kDefaultPacedBlocks;
   if (argc > 1) pacedBlocks = std::clamp(std::atoi(argv[1]), 0, kMaxPacedBlocks);
   QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/downsight-bench-download-XXXXXX"));

@@ -23,6 +23,7 @@
 #include "download/window/JobGraph.h"
 #include "link/QtLinkEnvironment.h"
 #include "link/QtSerialTransport.h"
+#include "units/UserFormat.h"
 
 namespace {
 
@@ -99,6 +100,9 @@ double DifferingPixelsPercent(const QImage& a, const QImage& b) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // As the program does: the application object took the C library's locale from the
+  // environment.
+  downsight::KeepCNumberFormat();
   long points = kDefaultPoints;
   if (argc > 1) points = std::clamp(std::atol(argv[1]), 1L, kMaxPoints);
   QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/downsight-bench-graph-XXXXXX"));

@@ -20,13 +20,14 @@
 #include <memory>
 #include <vector>
 
+#include "../tests/e2e/ToolSimProcess.h"
 #include "BenchSupport.h"
 #include "BenchWindow.h"
-#include "../tests/e2e/ToolSimProcess.h"
 #include "ScriptedPrompts.h"
 #include "app/MainForm.h"
 #include "link/QtLinkEnvironment.h"
 #include "link/QtSerialTransport.h"
+#include "units/UserFormat.h"
 
 namespace {
 
@@ -43,6 +44,9 @@ constexpr int kErasedBlocks = 16 * 255 - 4;  // blocks 0..254 of 16 sectors less
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // As the program does: the application object took the C library's locale from the
+  // environment.
+  downsight::KeepCNumberFormat();
   int dumpRuns = kDefaultDumpRuns;
   if (argc > 1) dumpRuns = std::clamp(std::atoi(argv[1]), 1, 10000);
   QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/downsight-bench-maintenance-XXXXXX"));

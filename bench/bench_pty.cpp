@@ -12,6 +12,7 @@
 #include "link/DeviceLink.h"
 #include "link/QtLinkEnvironment.h"
 #include "link/QtSerialTransport.h"
+#include "units/UserFormat.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ constexpr double kLineSecondsPerBlock =
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
+  downsight::KeepCNumberFormat();
   int blocks = kDefaultBlocks;
   if (argc > 1) blocks = std::max(1, std::min(kMaxBlocks, std::atoi(argv[1])));
 

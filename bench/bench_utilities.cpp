@@ -48,6 +48,7 @@
 #include "link/LinkConstants.h"
 #include "link/QtLinkEnvironment.h"
 #include "link/QtSerialTransport.h"
+#include "units/UserFormat.h"
 
 namespace {
 
@@ -438,6 +439,9 @@ void Readout() {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  // As the program does: the application object took the C library's locale from the
+  // environment.
+  downsight::KeepCNumberFormat();
   const QString memoryId = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("4");
   int pacedBlocks = kDefaultPacedBlocks;
   if (argc > 2) pacedBlocks = std::clamp(std::atoi(argv[2]), 0, kMaxPacedBlocks);

@@ -24,6 +24,7 @@
 #include "download/CountsRecordFile.h"
 #include "link/QtLinkEnvironment.h"
 #include "link/QtSerialTransport.h"
+#include "units/UserFormat.h"
 
 namespace {
 
@@ -121,9 +122,13 @@ int RunOne(int megabytes) {
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--one") == 0) {
     QApplication app(argc, argv);
+    // As the program does: the application object took the C library's locale from the
+    // environment.
+    downsight::KeepCNumberFormat();
     return RunOne(std::atoi(argv[2]));
   }
   QCoreApplication app(argc, argv);
+  downsight::KeepCNumberFormat();
   QStringList sizes;
   for (int i = 1; i < argc; ++i) sizes << QString::fromLocal8Bit(argv[i]);
   if (sizes.isEmpty()) {

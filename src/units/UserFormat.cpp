@@ -263,6 +263,20 @@ std::optional<DateTimeParts> ReadForm(const QString& text, const QString& format
   return p;
 }
 
+// The separator between hours and minutes of the locale's time format; ':' when it has none.
+QChar TimeSeparatorOf(const QLocale& locale) {
+  const QString format = locale.timeFormat(QLocale::ShortFormat);
+  bool afterHour = false;
+  for (const QChar c : format) {
+    if (c == QLatin1Char('h') || c == QLatin1Char('H')) {
+      afterHour = true;
+    } else if (afterHour && !c.isLetter() && c.unicode() < 0x80) {
+      return c;
+    }
+  }
+  return QLatin1Char(':');
+}
+
 }  // namespace
 
 void KeepCNumberFormat() {
@@ -284,16 +298,7 @@ std::string UserThousandsSeparator() {
 }
 
 char UserTimeSeparator() {
-  const QString format = UserLocale().timeFormat(QLocale::ShortFormat);
-  bool afterHour = false;
-  for (const QChar c : format) {
-    if (c == QLatin1Char('h') || c == QLatin1Char('H')) {
-      afterHour = true;
-    } else if (afterHour && !c.isLetter() && c.unicode() < 0x80) {
-      return c.toLatin1();
-    }
-  }
-  return ':';
+  return TimeSeparatorOf(UserLocale()).toLatin1();
 }
 
 QString WithoutTimeZone(const QString& format) {
@@ -321,7 +326,7 @@ QString UserLongTimeFormat() {
 }
 
 QString UserShortDateText(const QDate& date) {
-  return UserLocale().toString(date, QLocale::ShortFormat);
+  return UserLocale().toString(date, UserShortDateFormat());
 }
 
 QString UserLongTimeText(const QTime& time) {
@@ -357,8 +362,22 @@ std::optional<DateTimeParts> ParseDateTimeText(const QString& text, const QLocal
   const QString date = locale.dateFormat(QLocale::ShortFormat);
   const QString longTime = WithoutTimeZone(locale.timeFormat(QLocale::LongFormat));
   const QString shortTime = WithoutTimeZone(locale.timeFormat(QLocale::ShortFormat));
-  for (const QString& format :
-       {date + QLatin1Char(' ') + longTime, date + QLatin1Char(' ') + shortTime, date}) {
+  QStringList formats = {date + QLatin1Char(' ') + longTime, date + QLatin1Char(' ') + shortTime,
+                         date};
+  // The time cannot be misread, whatever its clock: after the date, hours 0 to 23 without an
+  // AM/PM text, or 1 to 12 with one, in any locale; the locale's time separator or ':'.
+  const QString quote = QStringLiteral("'");
+  for (const QString& separator : {quote + TimeSeparatorOf(locale) + quote, QStringLiteral(":")}) {
+    const QString minutes = QStringLiteral("%1mm").arg(separator);
+    const QString seconds = QStringLiteral("%1ss").arg(separator);
+    for (const QString& time :
+         {QStringLiteral("H") + minutes + seconds, QStringLiteral("H") + minutes,
+          QStringLiteral("h") + minutes + seconds + QStringLiteral(" AP"),
+          QStringLiteral("h") + minutes + QStringLiteral(" AP")}) {
+      formats << date + QLatin1Char(' ') + time;
+    }
+  }
+  for (const QString& format : formats) {
     if (const std::optional<DateTimeParts> p = ReadForm(typed, format, locale)) return p;
   }
   return std::nullopt;

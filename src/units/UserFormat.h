@@ -34,12 +34,13 @@ char UserTimeSeparator();
 // date-time values carry none.
 QString WithoutTimeZone(const QString& format);
 
-// The user's short date format with the year in four digits, so that a date read back keeps its
-// century.
+// The user's short date format with the year in four digits (dd.MM.yyyy, M/d/yyyy, dd/MM/yyyy),
+// as these regions' short dates are usually written: a date shown keeps its century (30 December
+// 1899 is not 30.12.99) and reads back as the same date. Every short date text takes this form.
 QString UserShortDateFormat();
 QString UserLongTimeFormat();
 
-// The user's short date as the locale writes it (its own year digits), and the long time.
+// The user's short date (in the form above) and long time.
 QString UserShortDateText(const QDate& date);
 QString UserLongTimeText(const QTime& time);
 // The default date-time text: the short date with four-digit year, a blank, the long time.
@@ -47,7 +48,9 @@ QString UserDateTimeText(const QDateTime& t);
 
 // A typed date and time in the locale's own forms: its short date (the year in two digits, meaning
 // 20YY, or in four), alone or followed by a blank and its long or short time; or ISO 8601
-// "yyyy-MM-dd HH:mm:ss" (also with "T"). Nothing else: no other field order.
+// "yyyy-MM-dd HH:mm:ss" (also with "T"). The time, which no field order makes ambiguous, may also
+// be on the other clock (24 hours without an AM/PM text, or 12 with one) and use ':'. Nothing
+// else: no other order of the date's fields.
 std::optional<DateTimeParts> ParseDateTimeText(const QString& text, const QLocale& locale);
 
 }  // namespace downsight

@@ -454,6 +454,10 @@ TEST_F(UtilitiesDownload, StartTimeInTheUsersOwnForms) {
       {"de_DE", "03/15/2024 02:05:09 PM", nullptr},
       // The locale's time separator, the "/" of the date whatever the locale.
       {"id_ID", "15/03/2024 14.05.09", "Start of job:  03/15/2024 02.05.09 PM"},
+      // The time on the other clock, or with ':'.
+      {"en_US", "3/15/2024 14:05:09", "Start of job:  03/15/2024 02:05:09 PM"},
+      {"en_GB", "3/4/2024 2:05:09 PM", "Start of job:  04/03/2024 02:05:09 PM"},
+      {"id_ID", "15/03/2024 14:05:09", "Start of job:  03/15/2024 02.05.09 PM"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.locale) + " " + c.typed);

@@ -123,10 +123,13 @@ TEST_F(ProgramWindow, TheWorkedExampleInTheUsersNumberFormat) {
     const char* typedHalf;
     const char* half;
     const char* hours;
-  } cases[] = {{"C", "0.5", "0.5", "24.5 hours"},
-               {"en_GB", "0.5", "0.5", "24.5 hours"},
-               {"de_DE", "0,5", "0,5", "24,5 hours"},
-               {"es_ES", "0,5", "0,5", "24,5 hours"}};
+    const char* dateForm;  // today's date in the label and the log: the short date, four-digit year
+  } cases[] = {{"C", "0.5", "0.5", "24.5 hours", "d MMM yyyy"},
+               {"en_GB", "0.5", "0.5", "24.5 hours", "dd/MM/yyyy"},
+               {"en_US", "0.5", "0.5", "24.5 hours", "M/d/yyyy"},
+               {"de_DE", "0,5", "0,5", "24,5 hours", "dd.MM.yyyy"},
+               {"es_ES", "0,5", "0,5", "24,5 hours", "d/M/yyyy"},
+               {"id_ID", "0,5", "0,5", "24,5 hours", "dd/MM/yyyy"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.locale);
     locale.Set(c.locale);
@@ -136,7 +139,14 @@ TEST_F(ProgramWindow, TheWorkedExampleInTheUsersNumberFormat) {
     Type(1, QStringLiteral("10"), QStringLiteral("24"));
     Type(2, QStringLiteral("2"), QString::fromLatin1(c.typedHalf));
     prompts.AnswerQuestion(true);
+    const QDate before = QDate::currentDate();
     f.ButtonProgramTool->click();
+    const QDate after = QDate::currentDate();
+    // QDate::toString with a format writes its numbers and English month names in any locale.
+    const QString dateForm = QString::fromLatin1(c.dateForm);
+    const QStringList today = {before.toString(dateForm), after.toString(dateForm)};
+    EXPECT_TRUE(today.contains(f.LabelProgramDate->text()))
+        << f.LabelProgramDate->text().toStdString();
     EXPECT_TRUE(Messages().empty());
     EXPECT_EQ(ToolPage(), ExamplePage());
     EXPECT_EQ(Column(2), Padded({QStringLiteral("24"), QString::fromLatin1(c.half)}));
@@ -145,6 +155,9 @@ TEST_F(ProgramWindow, TheWorkedExampleInTheUsersNumberFormat) {
     EXPECT_EQ(f.LabelProgrammAhrs->text(), QStringLiteral("43 mA Hours"));
     const QStringList lines = LogLines();
     ASSERT_EQ(lines.size(), 9);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("1234 ") + today[0] + QStringLiteral("   ")) ||
+                lines[0].startsWith(QStringLiteral("1234 ") + today[1] + QStringLiteral("   ")))
+        << lines[0].toStdString();
     EXPECT_EQ(lines.mid(1),
               (QStringList{"10   24", QStringLiteral("2   ") + c.half, "2 to end", "Data Erased",
                            "9572 samples", c.hours, "43 mA Hours", ""}));

@@ -39,7 +39,11 @@ TEST(StartTimeText, ReadInTheUsersOwnForms) {
       {"en_GB", "4/13/2024 10:00:00", {}},
       {"en_GB", "3/4/24 10:00", {2024, 4, 3, 10, 0, 0, 0}},
       {"en_GB", "3/4/2024", {2024, 4, 3, 0, 0, 0, 0}},
-      {"en_GB", "3/4/2024 2:05:09 PM", {}},
+      // The time on the other clock, or with ':' where the locale writes another separator.
+      {"en_GB", "3/4/2024 2:05:09 PM", {2024, 4, 3, 14, 5, 9, 0}},
+      {"en_GB", "3/4/2024 12:05 am", {2024, 4, 3, 0, 5, 0, 0}},
+      {"en_GB", "3/4/2024 13:05:09 PM", {}},
+      {"en_GB", "3/4/2024 0:05:09 AM", {}},
       {"en_GB", "3/4/2024 24:00:00", {}},
       {"en_GB", "31/4/2024 10:00:00", {}},
       {"en_GB", "3/4/202 10:00:00", {}},
@@ -51,10 +55,20 @@ TEST(StartTimeText, ReadInTheUsersOwnForms) {
       {"en_US", "3/15/2024 2:05 PM", {2024, 3, 15, 14, 5, 0, 0}},
       {"en_US", "15/3/2024 2:05:09 PM", {}},
       {"en_US", "3/15/2024 13:05:09 PM", {}},
-      {"en_US", "3/15/2024 14:05:09", {}},
+      {"en_US", "3/15/2024 14:05:09", {2024, 3, 15, 14, 5, 9, 0}},
+      {"en_US", "3/15/2024 0:30", {2024, 3, 15, 0, 30, 0, 0}},
+      {"en_US", "3/15/2024 24:05:09", {}},
+      {"en_US", "3/15/2024 14:05:09 PM", {}},
       {"de_DE", "15.03.24 14:05:09", {2024, 3, 15, 14, 5, 9, 0}},
       {"de_DE", "1.2.2024 8:07:06", {2024, 2, 1, 8, 7, 6, 0}},
       {"de_DE", "03/15/2024 02:05:09 PM", {}},
+      {"de_DE", "15.03.2024 2:05:09 PM", {2024, 3, 15, 14, 5, 9, 0}},
+      {"de_DE", "15.03.2024 14.05.09", {}},
+      {"id_ID", "15/03/24 14.05.09", {2024, 3, 15, 14, 5, 9, 0}},
+      {"id_ID", "15/03/2024 14:05:09", {2024, 3, 15, 14, 5, 9, 0}},
+      {"id_ID", "15/03/2024 2.05 PM", {2024, 3, 15, 14, 5, 0, 0}},
+      {"id_ID", "03/15/2024 14.05.09", {}},
+      {"es_ES", "15/3/24 9:05:09", {2024, 3, 15, 9, 5, 9, 0}},
       {"C", "15 Mar 2024 14:05:09", {2024, 3, 15, 14, 5, 9, 0}},
       {"C", "3/15/2024 2:05:09 PM", {}},
       // ISO 8601 in every locale.
@@ -89,6 +103,29 @@ TEST(StartTimeText, TheDefaultTextReadsBackInEveryLocale) {
     const std::optional<DateTimeParts> p = ParseDateTimeText(shown, UserLocale());
     ASSERT_TRUE(p) << c.locale;
     EXPECT_EQ(Fields(*p), (std::vector<int>{2024, 3, 15, 14, 5, 9, 0})) << c.locale;
+  }
+}
+
+TEST(UserFormat, ShortDatesWithTheYearInFourDigits) {
+  // One form for every short date shown or logged, the century kept.
+  const struct {
+    const char* locale;
+    const char* march15;  // 15 March 2024
+    const char* dec30;    // 30 December 1899
+    const char* jan5;     // 5 January 2031
+  } cases[] = {
+      {"C", "15 Mar 2024", "30 Dec 1899", "5 Jan 2031"},
+      {"en_US", "3/15/2024", "12/30/1899", "1/5/2031"},
+      {"en_GB", "15/03/2024", "30/12/1899", "05/01/2031"},
+      {"de_DE", "15.03.2024", "30.12.1899", "05.01.2031"},
+      {"es_ES", "15/3/2024", "30/12/1899", "5/1/2031"},
+      {"id_ID", "15/03/2024", "30/12/1899", "05/01/2031"},
+  };
+  for (const auto& c : cases) {
+    const DefaultLocale locale(c.locale);
+    EXPECT_EQ(UserShortDateText(QDate(2024, 3, 15)), QString::fromLatin1(c.march15)) << c.locale;
+    EXPECT_EQ(UserShortDateText(QDate(1899, 12, 30)), QString::fromLatin1(c.dec30)) << c.locale;
+    EXPECT_EQ(UserShortDateText(QDate(2031, 1, 5)), QString::fromLatin1(c.jan5)) << c.locale;
   }
 }
 

@@ -8,7 +8,6 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QTime>
 #include <algorithm>
@@ -93,10 +92,8 @@ void TForm1::Chart1MouseDown(const QPoint& position) {
   DateTimeParts parts;
   QString date, time;
   if (DecodeDateTime(sample.dateTime, parts)) {
-    const QLocale locale = UserLocale();
-    date = locale.toString(QDate(parts.year, parts.month, parts.day), UserShortDateFormat());
-    time = locale.toString(QTime(parts.hour, parts.minute, parts.second, parts.millisecond),
-                           UserLongTimeFormat());
+    date = UserShortDateText(QDate(parts.year, parts.month, parts.day));
+    time = UserLongTimeText(QTime(parts.hour, parts.minute, parts.second, parts.millisecond));
   }
   LabelGraphSample->setText(
       FromUtf8(ReadoutText(ToUtf8(date), ToUtf8(time), sample, PressureUnitCode,

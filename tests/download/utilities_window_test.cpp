@@ -11,8 +11,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <algorithm>
+#include <QScrollBar>
 #include <QTextBlock>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -685,6 +686,27 @@ TEST_F(UtilitiesDownload, ViewFileLoadsALargeFileInPiecesInTheCodePage) {
   EXPECT_TRUE(Messages().empty());
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   ExpectUtilitiesUsable();
+}
+
+// The loaded file reads as a file set whole: the caret at its start, the view at its top and a
+// scroll bar whose range counts the file's lines.
+TEST_F(UtilitiesDownload, ViewFileLeavesTheCaretAtTheTopAndTheScrollBarOverEveryLine) {
+  TForm1& f = StartThree();
+  f.show();
+  f.PageControl1->setCurrentWidget(f.TabSheetUtilities);
+  QCoreApplication::processEvents();
+  f.RecordFileName = Path(QStringLiteral("large.rec"));
+  const int lines = 3 + 20000;
+  WriteLargeCountsFile(f.RecordFileName, lines - 3);
+  f.ButtonViewFile->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(f.RichEdit1->textCursor().position(), 0);
+  const QScrollBar* bar = f.RichEdit1->verticalScrollBar();
+  EXPECT_EQ(bar->value(), 0);
+  // The range is the lines less those in view; every line is shorter than the log is wide.
+  const int inView = f.RichEdit1->viewport()->height() / f.RichEdit1->fontMetrics().lineSpacing();
+  EXPECT_LE(bar->maximum(), lines);
+  EXPECT_GE(bar->maximum(), lines - inView - 2);
 }
 
 // "View File" clicked again, or the window closed, while a file loads.

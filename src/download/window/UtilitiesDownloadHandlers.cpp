@@ -3,6 +3,7 @@
 // and "View File".
 #include <qcustomplot.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QScopeGuard>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -20,9 +22,9 @@
 #include "app/MainForm.h"
 #include "app/ScopeGuards.h"
 #include "app/ShellText.h"
+#include "download/JobRecordFile.h"
 #include "download/LinkFlashReader.h"
 #include "download/PolynomialCalibratorAdapter.h"
-#include "download/JobRecordFile.h"
 #include "download/UtilitiesDownload.h"
 #include "download/window/JobGraph.h"
 #include "download/window/RecordFileDialog.h"
@@ -283,9 +285,22 @@ void TForm1::ButtonViewFileClick() {
     text.resize(n + 1);
     text.resize(static_cast<qsizetype>(decoder.Decode(piece.constData(), static_cast<size_t>(n),
                                                       reinterpret_cast<char16_t*>(text.data()))));
-    QTextCursor end(RichEdit1->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(text);
+    QTextDocument* document = RichEdit1->document();
+    QTextBlock from = document->lastBlock();
+    if (document->isEmpty()) {
+      // As a text set whole: the caret stays at the start, ahead of the pieces that follow.
+      RichEdit1->setPlainText(text);
+      from = document->firstBlock();
+    } else {
+      QTextCursor end(document);
+      end.movePosition(QTextCursor::End);
+      end.insertText(text);
+    }
+    // A paragraph not laid out yet counts as one line; the scroll bar counts each of its lines.
+    for (QTextBlock block = from; block.isValid(); block = block.next())
+      block.setLineCount(static_cast<int>(block.text().count(QChar::LineSeparator)) + 1);
+    QAbstractTextDocumentLayout* layout = document->documentLayout();
+    emit layout->documentSizeChanged(layout->documentSize());
     Link.ProcessMessages();
     // The window closed, or "View File" clicked again, meanwhile: this load ends here.
     if (Link.Closing || load != viewFileLoads_) return;

@@ -171,7 +171,7 @@ void TForm1::FormCreate() {
       PressureUnitCode = 1;
       TemperatureIsCelsius = 1;
       ReadSettingsFile();
-      Link.StopRequested = 0;
+      Link.ClearStopRequest();
       PlaceRadioModuleControls();
       EditWorkingDir->setText(WorkingDirectory);
       NumberProgramRows();
@@ -196,20 +196,18 @@ void TForm1::WaitUntilSplashTime(uint32_t start) {
 }
 
 void TForm1::FormClose() {
-  if (Link.PortNumber == 0) return;
+  if (!Link.PortInUse()) return;
   // A running wait for the tool ends at once; long loops end at their next look at the flag.
-  Link.StopRequested = 1;
-  Link.ReplyReady = 1;
+  Link.RequestStopNow();
   Link.ProcessMessages();
-  Link.PortNumber = 0;
-  if (SerialPort* port = Link.Comm1()) port->Close();
+  Link.ClosePort();
   Link.Pause(kClosePauseMs);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
   FormClose();
   // An operation still running under this close sends nothing more and waits no longer.
-  Link.Closing = true;
+  Link.EndEveryWait();
   event->accept();
 }
 

@@ -100,7 +100,31 @@ class DeviceLink {
   bool PingTool();
 
   // The Utilities page's Stop: marks the request, nothing else.
-  void ButtonStopClick() { StopRequested = 1; }
+  void ButtonStopClick() { RequestStop(); }
+
+  // The uses of the link state that the window side has, by name: the window side touches none
+  // of the members above directly.
+  // The stop request: the long loop that polls it ends at its next look; a wait in progress runs
+  // on to its answer or time-out.
+  void RequestStop() { StopRequested = 1; }
+  // A stop that also ends the wait in progress at once, as if the tool had answered.
+  void RequestStopNow() {
+    StopRequested = 1;
+    ReplyReady = 1;
+  }
+  bool StopWasRequested() const { return StopRequested != 0; }
+  void ClearStopRequest() { StopRequested = 0; }
+  // The port the receive handler serves (PortNumber); with none in use (0) it ignores the port.
+  bool PortInUse() const { return PortNumber != 0; }
+  void UsePort(int32_t number) { PortNumber = number; }
+  // No port in use any more, then Comm1 closed.
+  void ClosePort() {
+    PortNumber = 0;
+    if (comm1_ != nullptr) comm1_->Close();
+  }
+  // The program's close: every wait, the running one and those still to come, ends at once.
+  void EndEveryWait() { Closing = true; }
+  bool ProgramClosing() const { return Closing; }
 
   // Receives each "Error: " line of a failed page-write pass (the hidden log of flash write
   // errors).

@@ -2,12 +2,19 @@
 # Qt Print Support, the chart, or anything under app/ or a window/ folder: the core stays free of
 # widgets and of the window side. It fails as well when a core file includes a core folder that
 # comes after its own in CORE_FOLDERS: each folder builds only on itself and those before it.
+# And it fails when a window-side file (under app/ or a window/ folder) touches a member of the
+# link state, `Link.ReplyReady` and the like: the link's own operations say what the window means,
+# and code that needs the state itself belongs in the core.
 #
-# Arguments: SOURCE_DIR (the src folder), CORE_FOLDERS (in their order) and WIDGET_HEADER_DIRS (the
-# include folders whose headers are window-side), both "|"-separated.
+# Arguments: SOURCE_DIR (the src folder), CORE_FOLDERS (in their order), WIDGET_HEADER_DIRS (the
+# include folders whose headers are window-side) and LINK_STATE (the link's state members), each
+# "|"-separated.
 cmake_minimum_required(VERSION 3.21)
 string(REPLACE "|" ";" CORE_FOLDERS "${CORE_FOLDERS}")
 string(REPLACE "|" ";" WIDGET_HEADER_DIRS "${WIDGET_HEADER_DIRS}")
+if(NOT LINK_STATE)
+  message(FATAL_ERROR "no link state members given")
+endif()
 
 set(forbidden "")
 foreach(dir IN LISTS WIDGET_HEADER_DIRS)
@@ -56,8 +63,38 @@ foreach(folder IN LISTS CORE_FOLDERS)
   endforeach()
 endforeach()
 
+file(GLOB_RECURSE window_files "${SOURCE_DIR}/app/*.h" "${SOURCE_DIR}/app/*.cpp"
+     "${SOURCE_DIR}/*/window/*.h" "${SOURCE_DIR}/*/window/*.cpp")
+if(NOT window_files)
+  message(FATAL_ERROR "no window-side files found in ${SOURCE_DIR}")
+endif()
+list(SORT window_files)
+set(state_pattern "Link[ \t]*(\\.|->)[ \t]*(${LINK_STATE})([^A-Za-z0-9_]|$)")
+set(touches "")
+foreach(file IN LISTS window_files)
+  file(STRINGS "${file}" lines)
+  set(number 0)
+  foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    if(line MATCHES "${state_pattern}")
+      file(RELATIVE_PATH name "${SOURCE_DIR}" "${file}")
+      list(APPEND touches "${name}:${number}: ${CMAKE_MATCH_2}")
+    endif()
+  endforeach()
+endforeach()
+list(LENGTH window_files window_count)
+
+set(report "")
 if(faults)
   list(JOIN faults "\n  " text)
-  message(FATAL_ERROR "core files include what they must not:\n  ${text}")
+  string(APPEND report "core files include what they must not:\n  ${text}\n")
 endif()
-message(STATUS "${checked} core files include no window-side header and no later core folder")
+if(touches)
+  list(JOIN touches "\n  " text)
+  string(APPEND report "window-side files touch the link state:\n  ${text}\n")
+endif()
+if(report)
+  message(FATAL_ERROR "${report}")
+endif()
+message(STATUS "${checked} core files include no window-side header and no later core folder; "
+               "${window_count} window-side files touch no link state")

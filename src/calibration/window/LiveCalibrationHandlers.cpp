@@ -38,26 +38,25 @@ void TForm1::ButtonCalibrateStartClick() {
   LoadCoefficientsFromTool();
   // A stop or the close of the window during the load ends the run before its first reading.
   const bool stopped = LastCalibrationLoad == CalibrationLoadResult::Stopped;
-  Link.StopRequested = 0;
-  if (stopped || Link.PortNumber == 0) return;
+  Link.ClearStopRequest();
+  if (stopped || !Link.PortInUse()) return;
   // Runs until a stop request: the Stop buttons or the close of the window.
   bool first = true;
   do {
     ReadCalibrationSample(first);
     first = false;
-  } while (Link.StopRequested == 0 && Link.PortNumber != 0);
-  Link.StopRequested = 0;
+  } while (!Link.StopWasRequested() && Link.PortInUse());
+  Link.ClearStopRequest();
 }
 
 void TForm1::ButtonCalibrateStopClick() {
-  Link.StopRequested = 1;
-  Link.ReplyReady = 1;
+  Link.RequestStopNow();
 }
 
 void TForm1::ReadCalibrationSample(bool First) {
   int filter = 0;
   if (UsesFilter(Identity.SubID) && !ReadFilter(*this, filter)) {
-    Link.StopRequested = 1;  // the run ends; nothing was sent
+    Link.RequestStop();  // the run ends; nothing was sent
     return;
   }
   const LiveSample sample = RequestLiveCounts(Link, Identity.SubID, filter);

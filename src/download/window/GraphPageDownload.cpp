@@ -101,7 +101,7 @@ void TForm1::ScanJobDirectory(bool ShowDialog) {
 }
 
 bool TForm1::DownloadJob(int32_t JobIndex) {
-  Link.StopRequested = 0;
+  Link.ClearStopRequest();
   auto progress = std::make_unique<TProgressForm>(this);
   progress->SetCaptions(QString::fromLatin1(kDownloadCaptionPrefix) + QString::number(JobIndex + 1),
                         QString::fromLatin1(kDownloadingMessage),

@@ -112,12 +112,12 @@ double ToDateTime(const QDateTime& t) {
 
 void TForm1::ButtonDownloadJobClick() {
   ControlsDisabledScope controls(*this);
-  Link.StopRequested = 0;
+  Link.ClearStopRequest();
   if (EditSN->text() == QLatin1String(kNoneSerial)) return;
   // Without this tool's calibration the counts would be converted with whatever the calibrator
   // held before: the download ends here, the load's own report left in the log.
   if (!LoadCoefficientsFromTool()) {
-    Link.StopRequested = 0;
+    Link.ClearStopRequest();
     return;
   }
   RichEdit1->clear();
@@ -125,8 +125,8 @@ void TForm1::ButtonDownloadJobClick() {
   PlainTextLog log(RichEdit1);
   log.AddLine("");
   log.AddLine(kFileListTitle);
-  while (Link.StopRequested == 0) DownloadJobByNumber();
-  Link.StopRequested = 0;
+  while (!Link.StopWasRequested()) DownloadJobByNumber();
+  Link.ClearStopRequest();
   log.AddLine(kFinishedDownloadingLine);
 }
 
@@ -140,12 +140,12 @@ void TForm1::ListJobsToLog() {
 }
 
 void TForm1::DownloadJobByNumber() {
-  Link.StopRequested = 0;
+  Link.ClearStopRequest();
   const QString caption = QString::fromLatin1(kUtilitiesCaption);
   const std::optional<QString> answer =
       prompts().InputBox(caption, QString::fromLatin1(kJobNumberPrompt), QString());
   if (!answer || answer->isEmpty()) {
-    Link.StopRequested = 1;
+    Link.RequestStop();
     return;
   }
   const std::optional<int32_t> index = ParseJobNumber(ToUtf8(*answer), UtilitiesJobsListed);
@@ -235,7 +235,7 @@ void TForm1::DownloadJobByNumber() {
         QLatin1Char('\n') + FromUtf8(result.fileName) + QLatin1Char('\n') +
         QString::fromLocal8Bit(result.reason.c_str());
     prompts().Message(MessageKind::Error, caption, text);
-    Link.StopRequested = 1;
+    Link.RequestStop();
   }
 }
 
@@ -303,7 +303,7 @@ void TForm1::ButtonViewFileClick() {
     emit layout->documentSizeChanged(layout->documentSize());
     Link.ProcessMessages();
     // The window closed, or "View File" clicked again, meanwhile: this load ends here.
-    if (Link.Closing || load != viewFileLoads_) return;
+    if (Link.ProgramClosing() || load != viewFileLoads_) return;
   }
   // The last line is a paragraph of its own, as the lines the log writes after it: a download
   // running meanwhile rewrites only that line.

@@ -79,7 +79,7 @@ void TForm1::ButtonProgramToolClick() {
   // A step still being typed belongs to the program.
   CommitGridEdit();
   if (SerialPort* port = Link.Comm1()) port->DiscardInput();
-  Link.StopRequested = 0;
+  Link.ClearStopRequest();
   WaitCursorScope cursor;
   ControlsDisabledScope controls(*this);
   const char separator = UserDecimalSeparator();
@@ -114,7 +114,7 @@ void TForm1::ButtonProgramToolClick() {
 
   // After a close of the window nothing more is sent, shown or logged: the wait it cut short
   // took whatever the buffer held.
-  const auto closed = [this] { return Link.Closing || Link.PortNumber == 0; };
+  const auto closed = [this] { return Link.ProgramClosing() || !Link.PortInUse(); };
   if (EraseDataFiles()) log.Write(QString::fromLatin1(kDataErasedLine));
   if (closed()) return;
   const bool erased = Link.EraseFlashBlock(kProgramSector, kProgramBlock);

@@ -29,15 +29,12 @@ void ReadToolBySerialButton(TForm1& form) {
 bool TForm1::FindToolPort() {
   SerialPort* const port = Link.Comm1();
   // A port left open by an earlier search is shut first; the receive handler ignores it meanwhile.
-  if (port != nullptr && port->IsOpen()) {
-    Link.PortNumber = 0;
-    port->Close();
-  }
+  if (port != nullptr && port->IsOpen()) Link.ClosePort();
   // Numbers beyond the list of serial devices name no device; they fail without a look.
   const size_t listed = SerialDeviceList().size();
   for (int n = 1; n <= kMaxPortNumber; ++n) {
     if (static_cast<size_t>(n) > listed || !PortExists(n)) continue;
-    Link.PortNumber = n;
+    Link.UsePort(n);
     // A port that exists but cannot be opened (taken, no permission) is passed over.
     if (port == nullptr || !port->Open(PortDevice(n))) continue;
     Link.PingTool();
@@ -55,7 +52,7 @@ bool TForm1::FindToolPort() {
     Link.ClearFlags();
     port->Close();
   }
-  Link.PortNumber = 0;
+  Link.UsePort(0);
   const std::string message = PortNotFoundMessage(RadioGroupLanguage->currentIndex());
   if (!message.empty()) {
     NormalCursorScope cursor;

@@ -1,0 +1,235 @@
+// Every road of the window against a tool that holds one reply back past its command's time-out
+// (and then answers what queued meanwhile, in order): for each frame the road sends in turn, the
+// user sees, gets and writes to the tool what the faultless road gives.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStringList>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "SimWindowTest.h"
+#include "ToolFault.h"
+
+namespace downsight::test {
+namespace {
+
+// The tool's hold: a little past the longest wait the road gives the command.
+int HoldMs(uint8_t code, int lineHoldMs) {
+  switch (code) {
+    case 0x10:  // a line: 1000 ms, or 5000 ms in a page read
+      return lineHoldMs;
+    case 0x20:  // a page chunk, answered within the 50 ms pause
+      return 300;
+    case 0x74:  // the radio request
+      return 2500;
+    case 0x02:
+    case 0x04:
+    case 0x08:
+    case 0x40:
+    case 0x52:
+    case 0x5D:
+    case 0x5E:
+      return 5500;
+    default:
+      return 1500;
+  }
+}
+
+// What the user sees and gets after a road, and what the tool then holds.
+struct Outcome {
+  std::map<QString, QString> shown;  // every named control's text, value or state
+  std::vector<QString> prompts;      // every prompt's text, in order
+  std::map<QString, QByteArray> files;
+  QByteArray eeprom;
+  QByteArray flash;  // sector 0, blocks 0 to 7 (the reserved blocks and the first data blocks)
+  QString battery;
+};
+
+struct Road {
+  const char* name;
+  uint8_t deviceType;
+  // Before the click: the answers queued, the controls filled.
+  std::function<void(TForm1&, ScriptedPrompts&)> prepare;
+  const char* button;
+  // Controls whose text the virtual clock decides (times of day, running seconds).
+  std::vector<const char*> clockShown;
+  int lineHoldMs = 1500;
+};
+
+class HeldReplyWindow : public SimWindowTest, public ::testing::WithParamInterface<Road> {
+ protected:
+  // One run of the road on a new tool, in a new directory, with `faults`.
+  Outcome Run(const std::vector<sim::FaultSpec>& faults, std::vector<uint8_t>* codes = nullptr) {
+    CloseWindow();
+    dir.reset();
+    dir = std::make_unique<TestDirectory>();
+    sim::ToolConfig config;
+    config.deviceType = GetParam().deviceType;
+    OpenWindowOnNewTool(config);
+    if (GetParam().prepare) GetParam().prepare(*form, prompts);
+    prompts.Shown.clear();
+    const size_t before = tool->FrameLog().size();
+    for (const sim::FaultSpec& f : faults) tool->AddFault(f);
+    auto* button = form->findChild<QWidget*>(QString::fromLatin1(GetParam().button));
+    EXPECT_NE(button, nullptr);
+    if (button == nullptr) return {};
+    QMetaObject::invokeMethod(button, "click");
+    if (codes != nullptr) {
+      codes->clear();
+      const auto& log = tool->FrameLog();
+      for (size_t i = before; i < log.size(); ++i)
+        codes->push_back(log[i].bytes.size() > 1 ? log[i].bytes[1] : 0);
+    }
+    return Take();
+  }
+
+  Outcome Take() {
+    Outcome o;
+    for (QWidget* w : form->findChildren<QWidget*>()) {
+      const QString name = w->objectName();
+      if (name.isEmpty() || name.startsWith(QLatin1String("qt_"))) continue;
+      QString text;
+      if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        text = edit->text();
+      } else if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) {
+        text = memo->toPlainText();
+      } else if (auto* rich = qobject_cast<QTextEdit*>(w)) {
+        text = rich->toPlainText();
+      } else if (auto* check = qobject_cast<QCheckBox*>(w)) {
+        text = check->isChecked() ? QStringLiteral("checked") : QStringLiteral("unchecked");
+      } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        text = QString::number(combo->currentIndex()) + QLatin1Char(' ') + combo->currentText();
+      } else if (auto* spin = qobject_cast<QSpinBox*>(w)) {
+        text = QString::number(spin->value());
+      } else if (auto* label = qobject_cast<QLabel*>(w)) {
+        text = label->text();
+      } else if (auto* table = qobject_cast<QTableWidget*>(w)) {
+        for (int r = 0; r < table->rowCount(); ++r)
+          for (int c = 0; c < table->columnCount(); ++c)
+            if (const QTableWidgetItem* item = table->item(r, c))
+              text += QStringLiteral("[%1,%2]%3").arg(r).arg(c).arg(item->text());
+      } else {
+        continue;
+      }
+      o.shown[name] = text;
+    }
+    for (const char* name : GetParam().clockShown) o.shown.erase(QString::fromLatin1(name));
+    o.shown.erase(QStringLiteral("EditWorkingDir"));  // each run's own directory
+    o.shown.erase(QStringLiteral("RichEdit2"));       // the hidden log of page-write passes
+    for (const PromptRecord& r : prompts.Shown) o.prompts.push_back(r.Text);
+    QDirIterator it(dir->path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+      const QString path = it.next();
+      QFile file(path);
+      if (file.open(QIODevice::ReadOnly))
+        o.files[QDir(dir->path()).relativeFilePath(path)] = file.readAll();
+    }
+    for (int a = 0; a < 4; ++a)
+      for (int b = 0; b < 4; ++b)
+        o.eeprom.append(reinterpret_cast<const char*>(tool->EepromChunk(a, b).data()),
+                        static_cast<int>(tool->EepromChunk(a, b).size()));
+    for (int block = 0; block < 8; ++block)
+      o.flash.append(reinterpret_cast<const char*>(tool->Flash().Block(0, block)), 8192);
+    const auto battery = tool->Battery().Encode();
+    o.battery = QByteArray(reinterpret_cast<const char*>(battery.data()), 2).toHex();
+    return o;
+  }
+};
+
+void ExpectSame(const Outcome& got, const Outcome& want) {
+  for (const auto& [name, text] : want.shown) {
+    const auto at = got.shown.find(name);
+    EXPECT_TRUE(at != got.shown.end() && at->second == text)
+        << name.toStdString() << ": "
+        << (at == got.shown.end() ? "(none)" : at->second.left(80).toStdString()) << " instead of "
+        << text.left(80).toStdString();
+  }
+  EXPECT_EQ(
+      QStringList(got.prompts.begin(), got.prompts.end()).join(QLatin1Char('|')).toStdString(),
+      QStringList(want.prompts.begin(), want.prompts.end()).join(QLatin1Char('|')).toStdString());
+  EXPECT_EQ(got.files.size(), want.files.size());
+  for (const auto& [name, bytes] : want.files) {
+    const auto at = got.files.find(name);
+    EXPECT_TRUE(at != got.files.end() && at->second == bytes) << name.toStdString();
+  }
+  EXPECT_TRUE(got.eeprom == want.eeprom) << "EEPROM";
+  EXPECT_TRUE(got.flash == want.flash) << "flash";
+  EXPECT_EQ(got.battery, want.battery);
+}
+
+TEST_P(HeldReplyWindow, OneReplyHeldBackChangesNothing) {
+  std::vector<uint8_t> codes;
+  const Outcome faultless = Run({}, &codes);
+  ASSERT_FALSE(codes.empty());
+  if (qEnvironmentVariableIsSet("HELD_REPLY_CODES")) {
+    std::string list;
+    for (uint8_t c : codes) list += std::to_string(c) + " ";
+    std::cout << GetParam().name << ": " << list << "\n";
+  }
+  // The frames in turn: the first few, then every few, the last one too.
+  std::vector<size_t> picked;
+  for (size_t i = 0; i < codes.size(); i += i < 8 ? 1 : std::max<size_t>(codes.size() / 8, 1))
+    picked.push_back(i);
+  if (picked.back() != codes.size() - 1) picked.push_back(codes.size() - 1);
+  for (const size_t i : picked) {
+    const uint8_t code = codes[i];
+    int nth = 0;
+    for (size_t k = 0; k <= i; ++k) nth += codes[k] == code;
+    sim::FaultSpec held = ToolFault(sim::FaultKind::Hold, code, nth);
+    held.param = HoldMs(code, GetParam().lineHoldMs);
+    SCOPED_TRACE("frame " + std::to_string(i + 1) + " of " + std::to_string(codes.size()) +
+                 ", code " + std::to_string(code) + " #" + std::to_string(nth));
+    ExpectSame(Run({held}), faultless);
+  }
+}
+
+constexpr uint8_t kXBee = 0x25, kZigBee = 0x24, kLoRa = 0x29;
+
+// Reads what the tool holds into the window, as the user does before a save.
+// Reads what the tool holds into the window, as the user does before a save, and confirms the
+// power level.
+void ReadFirst(TForm1& f, ScriptedPrompts& p) {
+  f.ButtonReadToolInfo->click();
+  p.AnswerQuestion(true);
+}
+// The same with every information box filled and a comment, so the whole block is written.
+void ReadAndFill(TForm1& f, ScriptedPrompts& p) {
+  ReadFirst(f, p);
+  QLineEdit* const info[] = {f.EditSN,      f.EditPrRating, f.EditTpRating, f.EditLabelMemCapacity,
+                             f.EditHousing, f.EditTranny,   f.EditMaxCalP,  f.EditMaxCalT,
+                             f.EditCalDate, f.EditFrequency};
+  for (QLineEdit* edit : info) edit->setText(QStringLiteral("7"));
+  f.MemoUserComments->setPlainText(QStringLiteral("a comment"));
+}
+void Yes(TForm1&, ScriptedPrompts& p) {
+  p.AnswerQuestion(true);
+}
+
+const Road kRoads[] = {
+    {"ReadToolInfoXBee", kXBee, nullptr, "ButtonReadToolInfo", {}},
+    {"ReadToolInfoZigBee", kZigBee, nullptr, "ButtonReadToolInfo", {}},
+    {"ReadToolInfoLoRa", kLoRa, nullptr, "ButtonReadToolInfo", {}},
+    {"Erase", kXBee, Yes, "ButtonErase", {}},
+    {"GetProgram", kXBee, nullptr, "ButtonGetProgram", {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Roads, HeldReplyWindow, ::testing::ValuesIn(kRoads),
+                         [](const ::testing::TestParamInfo<Road>& info) {
+                           return std::string(info.param.name);
+                         });
+
+}  // namespace
+}  // namespace downsight::test

@@ -222,6 +222,20 @@ const Road kRoads[] = {
     {"ReadToolInfoXBee", kXBee, nullptr, "ButtonReadToolInfo", {}},
     {"ReadToolInfoZigBee", kZigBee, nullptr, "ButtonReadToolInfo", {}},
     {"ReadToolInfoLoRa", kLoRa, nullptr, "ButtonReadToolInfo", {}},
+    {"SaveToolInfoXBee", kXBee, ReadAndFill, "ButtonSaveCalInfo", {}},
+    {"SaveToolInfoZigBee", kZigBee, ReadAndFill, "ButtonSaveCalInfo", {}},
+    {"SaveToolInfoLoRa", kLoRa, ReadAndFill, "ButtonSaveCalInfo", {}},
+    {"SaveRestrictedLoRa", kLoRa, ReadFirst, "ButtonSaveCalInfo2", {}},
+    {"SaveRestrictedXBee", kXBee, ReadFirst, "ButtonSaveCalInfo2", {}},
+    {"SaveDefaultLogging", kXBee, ReadFirst, "ButtonSaveDefaultLogging", {}},
+    {"BatterySave",
+     kXBee,
+     [](TForm1& f, ScriptedPrompts&) {
+       f.ButtonBatteryRead->click();
+       f.EditBatteryTotal->setText(QStringLiteral("12.50"));
+     },
+     "ButtonBatterySave",
+     {}},
     {"Erase", kXBee, Yes, "ButtonErase", {}},
     {"GetProgram", kXBee, nullptr, "ButtonGetProgram", {}},
 };

@@ -67,6 +67,9 @@ struct Road {
   // Controls whose text the virtual clock decides (times of day, running seconds).
   std::vector<const char*> clockShown;
   int lineHoldMs = 1500;
+  // Whether the road's last frame is held too: a view that shows zeros for a lost last reply
+  // cannot tell it from one that is still to come.
+  bool holdsLast = true;
 };
 
 class HeldReplyWindow : public SimWindowTest, public ::testing::WithParamInterface<Road> {
@@ -184,6 +187,7 @@ TEST_P(HeldReplyWindow, OneReplyHeldBackChangesNothing) {
   for (size_t i = 0; i < codes.size(); i += i < 8 ? 1 : std::max<size_t>(codes.size() / 8, 1))
     picked.push_back(i);
   if (picked.back() != codes.size() - 1) picked.push_back(codes.size() - 1);
+  if (!GetParam().holdsLast && picked.size() > 1) picked.pop_back();
   for (const size_t i : picked) {
     const uint8_t code = codes[i];
     int nth = 0;
@@ -238,6 +242,8 @@ const Road kRoads[] = {
      {}},
     {"Erase", kXBee, Yes, "ButtonErase", {}},
     {"GetProgram", kXBee, nullptr, "ButtonGetProgram", {}},
+    {"ReadEE", kXBee, nullptr, "ButtonReadEE", {}, 1500, false},
+    {"BadBlockTable", kXBee, nullptr, "ButtonBadBlockTable", {}, 1500, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Roads, HeldReplyWindow, ::testing::ValuesIn(kRoads),

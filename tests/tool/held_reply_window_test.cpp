@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QStringList>
 #include <QTableWidget>
@@ -137,8 +138,12 @@ class HeldReplyWindow : public SimWindowTest, public ::testing::WithParamInterfa
     while (it.hasNext()) {
       const QString path = it.next();
       QFile file(path);
-      if (file.open(QIODevice::ReadOnly))
-        o.files[QDir(dir->path()).relativeFilePath(path)] = file.readAll();
+      if (!file.open(QIODevice::ReadOnly)) continue;
+      // The times of day that the program takes from the clock (the log's time of programming).
+      QString text = QString::fromLatin1(file.readAll());
+      text.replace(QRegularExpression(QStringLiteral("\\d{1,2}:\\d{2}:\\d{2}")),
+                   QStringLiteral("<time>"));
+      o.files[QDir(dir->path()).relativeFilePath(path)] = text.toLatin1();
     }
     for (int a = 0; a < 4; ++a)
       for (int b = 0; b < 4; ++b)
@@ -242,6 +247,19 @@ const Road kRoads[] = {
      {}},
     {"Erase", kXBee, Yes, "ButtonErase", {}},
     {"GetProgram", kXBee, nullptr, "ButtonGetProgram", {}},
+    {"ProgramTool",
+     kXBee,
+     [](TForm1& f, ScriptedPrompts& p) {
+       f.EditSN->setText(QStringLiteral("1234"));
+       f.SetGridCell(1, 2, QStringLiteral("10"));
+       f.SetGridCell(2, 2, QStringLiteral("24"));
+       f.SetGridCell(1, 3, QStringLiteral("2"));
+       f.SetGridCell(2, 3, QStringLiteral("0.5"));
+       p.AnswerQuestion(true);
+     },
+     "ButtonProgramTool",
+     {"LabelProgramTime", "LabelProgramDate"}},
+    {"ReadSNCalibrate", kLoRa, nullptr, "ButtonReadSNCalibrate", {}},
     {"ReadEE", kXBee, nullptr, "ButtonReadEE", {}, 1500, false},
     {"BadBlockTable", kXBee, nullptr, "ButtonBadBlockTable", {}, 1500, false},
 };

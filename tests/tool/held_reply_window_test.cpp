@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -16,13 +17,16 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <functional>
-#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "CalibrationFile.h"
+#include "JobGenerator.h"
+#include "SensorModel.h"
 #include "SimWindowTest.h"
 #include "ToolFault.h"
+#include "download/window/DownloadDialogue.h"
 
 namespace downsight::test {
 namespace {
@@ -71,6 +75,11 @@ struct Road {
   // Whether the road's last frame is held too: a view that shows zeros for a lost last reply
   // cannot tell it from one that is still to come.
   bool holdsLast = true;
+  // Lays what the road needs into the new tool (jobs, calibration data).
+  std::function<void(sim::VirtualTool&)> fill;
+  // The Utilities download logs each failed block read as it should, so its log is compared up
+  // to the end of the listing; the counts file is compared whole.
+  bool logUpToListing = false;
 };
 
 class HeldReplyWindow : public SimWindowTest, public ::testing::WithParamInterface<Road> {
@@ -82,7 +91,9 @@ class HeldReplyWindow : public SimWindowTest, public ::testing::WithParamInterfa
     dir = std::make_unique<TestDirectory>();
     sim::ToolConfig config;
     config.deviceType = GetParam().deviceType;
-    OpenWindowOnNewTool(config);
+    tool = std::make_unique<sim::VirtualTool>(config);
+    if (GetParam().fill) GetParam().fill(*tool);
+    OpenWindow(config);
     if (GetParam().prepare) GetParam().prepare(*form, prompts);
     prompts.Shown.clear();
     const size_t before = tool->FrameLog().size();
@@ -133,6 +144,11 @@ class HeldReplyWindow : public SimWindowTest, public ::testing::WithParamInterfa
     for (const char* name : GetParam().clockShown) o.shown.erase(QString::fromLatin1(name));
     o.shown.erase(QStringLiteral("EditWorkingDir"));  // each run's own directory
     o.shown.erase(QStringLiteral("RichEdit2"));       // the hidden log of page-write passes
+    if (GetParam().logUpToListing) {
+      QString& log = o.shown[QStringLiteral("RichEdit1")];
+      const int end = log.indexOf(QStringLiteral("Finished - "));
+      if (end >= 0) log = log.left(log.indexOf(QLatin1Char('\n'), end));
+    }
     for (const PromptRecord& r : prompts.Shown) o.prompts.push_back(r.Text);
     QDirIterator it(dir->path(), QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -162,8 +178,8 @@ void ExpectSame(const Outcome& got, const Outcome& want) {
     const auto at = got.shown.find(name);
     EXPECT_TRUE(at != got.shown.end() && at->second == text)
         << name.toStdString() << ": "
-        << (at == got.shown.end() ? "(none)" : at->second.left(80).toStdString()) << " instead of "
-        << text.left(80).toStdString();
+        << (at == got.shown.end() ? "(none)" : at->second.right(120).toStdString())
+        << " instead of " << text.right(120).toStdString();
   }
   EXPECT_EQ(
       QStringList(got.prompts.begin(), got.prompts.end()).join(QLatin1Char('|')).toStdString(),
@@ -182,11 +198,6 @@ TEST_P(HeldReplyWindow, OneReplyHeldBackChangesNothing) {
   std::vector<uint8_t> codes;
   const Outcome faultless = Run({}, &codes);
   ASSERT_FALSE(codes.empty());
-  if (qEnvironmentVariableIsSet("HELD_REPLY_CODES")) {
-    std::string list;
-    for (uint8_t c : codes) list += std::to_string(c) + " ";
-    std::cout << GetParam().name << ": " << list << "\n";
-  }
   // The frames in turn: the first few, then every few, the last one too.
   std::vector<size_t> picked;
   for (size_t i = 0; i < codes.size(); i += i < 8 ? 1 : std::max<size_t>(codes.size() / 8, 1))
@@ -227,7 +238,66 @@ void Yes(TForm1&, ScriptedPrompts& p) {
   p.AnswerQuestion(true);
 }
 
+// Three jobs of 2, 3 and 1 blocks behind a bad block, and the calibration data they need.
+void LayJobs(sim::VirtualTool& tool) {
+  const sim::SensorModel model = sim::SensorModel::Standard();
+  sim::InitializeMemory(tool.Flash(), {{0, 6}});
+  std::string error;
+  const std::string dat = sim::CalibrationDatText(model, {}, &error);
+  EXPECT_TRUE(sim::LayCoefficientBlock(tool.Flash(), dat)) << error;
+  std::vector<sim::JobSpec> jobs;
+  for (const int samples : {1500, 3000, 500}) {
+    sim::JobSpec job;
+    job.sampleCount = samples;
+    job.sampleIntervalSeconds = 10.0;
+    const double hours = samples * 10.0 / 3600.0;
+    job.profile = {{0, 14.7, 25}, {hours * 0.4, 3000, 80}, {hours, 1000, 60}};
+    jobs.push_back(job);
+  }
+  sim::LayJobs(tool.Flash(), jobs, model, {});
+  tool.ReadBadBlockTable();
+}
+
+// What a download's record file needs of the tool read.
+void DownloadFields(TForm1& f) {
+  f.ToolSettings.AtmosphericPressure = 14.7f;
+  f.EditSN->setText(QStringLiteral("1234"));
+  f.EditCalDate->setText(QStringLiteral("15/12/2026"));
+  f.EditPrRating->setText(QStringLiteral("10000"));
+}
+
 const Road kRoads[] = {
+    {"GraphDownload",
+     kXBee,
+     [](TForm1& f, ScriptedPrompts& p) {
+       DownloadFields(f);
+       p.AnswerModal([](QDialog& dialog) {
+         dynamic_cast<TDownloadDlg&>(dialog).lstJobs->setCurrentRow(1);
+         return QDialog::Accepted;
+       });
+       p.AnswerText(QDir::current().filePath(QStringLiteral("job2.rec")));
+     },
+     "ButtonDownload",
+     {},
+     1500,
+     true,
+     LayJobs},
+    {"UtilitiesDownload",
+     kXBee,
+     [](TForm1& f, ScriptedPrompts& p) {
+       DownloadFields(f);
+       f.CheckBoxSaveCountsFirst->setChecked(true);
+       p.AnswerText(QStringLiteral("2"));
+       p.AnswerText(QStringLiteral("counts.rec"));
+       p.AnswerText(QStringLiteral("15 Mar 2024 14:05:09"));
+       p.AnswerText(QString());
+     },
+     "ButtonDownloadJob",
+     {},
+     1500,
+     true,
+     LayJobs,
+     true},
     {"ReadToolInfoXBee", kXBee, nullptr, "ButtonReadToolInfo", {}},
     {"ReadToolInfoZigBee", kZigBee, nullptr, "ButtonReadToolInfo", {}},
     {"ReadToolInfoLoRa", kLoRa, nullptr, "ButtonReadToolInfo", {}},

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QTableWidget>
 #include <QTextEdit>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -39,6 +40,7 @@ int HoldMs(uint8_t code, int lineHoldMs) {
     case 0x20:  // a page chunk, answered within the 50 ms pause
       return 300;
     case 0x74:  // the radio request
+    case 0x5A:  // the coefficient set, answered within its 2000 ms pause
       return 2500;
     case 0x02:
     case 0x04:
@@ -139,7 +141,7 @@ class HeldReplyWindow : public SimWindowTest, public ::testing::WithParamInterfa
       } else {
         continue;
       }
-      o.shown[name] = text;
+      o.shown[name] = text.replace(dir->path(), QStringLiteral("<dir>"));  // each run's own
     }
     for (const char* name : GetParam().clockShown) o.shown.erase(QString::fromLatin1(name));
     o.shown.erase(QStringLiteral("EditWorkingDir"));  // each run's own directory
@@ -173,13 +175,20 @@ class HeldReplyWindow : public SimWindowTest, public ::testing::WithParamInterfa
   }
 };
 
+// Where two texts part, with a little before it.
+QString Around(const QString& text, const QString& other) {
+  int i = 0;
+  while (i < text.size() && i < other.size() && text[i] == other[i]) ++i;
+  return text.mid(std::max(i - 40, 0), 120);
+}
+
 void ExpectSame(const Outcome& got, const Outcome& want) {
   for (const auto& [name, text] : want.shown) {
     const auto at = got.shown.find(name);
-    EXPECT_TRUE(at != got.shown.end() && at->second == text)
-        << name.toStdString() << ": "
-        << (at == got.shown.end() ? "(none)" : at->second.right(120).toStdString())
-        << " instead of " << text.right(120).toStdString();
+    const bool found = at != got.shown.end();
+    EXPECT_TRUE(found && at->second == text)
+        << name.toStdString() << ": " << (found ? Around(at->second, text).toStdString() : "(none)")
+        << " instead of " << (found ? Around(text, at->second) : text).toStdString();
   }
   EXPECT_EQ(
       QStringList(got.prompts.begin(), got.prompts.end()).join(QLatin1Char('|')).toStdString(),
@@ -282,6 +291,29 @@ const Road kRoads[] = {
      1500,
      true,
      LayJobs},
+    {"GetCalData",
+     kXBee,
+     [](TForm1& f, ScriptedPrompts&) { DownloadFields(f); },
+     "ButtonReadCalInfo",
+     {},
+     1500,
+     true,
+     LayJobs},
+    {"SaveDatToTool",
+     kXBee,
+     [](TForm1&, ScriptedPrompts& p) {
+       std::string error;
+       const std::string dat = sim::CalibrationDatText(sim::SensorModel::Standard(), {}, &error);
+       const QString path = QDir::current().filePath(QStringLiteral("cal.dat"));
+       QFile file(path);
+       EXPECT_TRUE(file.open(QIODevice::WriteOnly) &&
+                   file.write(dat.data(), static_cast<qint64>(dat.size())) ==
+                       static_cast<qint64>(dat.size()))
+           << error;
+       p.AnswerText(path);
+     },
+     "ButtonSaveDat",
+     {}},
     {"UtilitiesDownload",
      kXBee,
      [](TForm1& f, ScriptedPrompts& p) {

@@ -82,6 +82,9 @@ struct Road {
   // The Utilities download logs each failed block read as it should, so its log is compared up
   // to the end of the listing; the counts file is compared whole.
   bool logUpToListing = false;
+  // The first frame held: a view's single read, or the first of a page's lines, has nothing
+  // before it that tells a held reply from a lost one.
+  bool holdsFirst = true;
 };
 
 class HeldReplyWindow : public SimWindowTest, public ::testing::WithParamInterface<Road> {
@@ -213,6 +216,7 @@ TEST_P(HeldReplyWindow, OneReplyHeldBackChangesNothing) {
     picked.push_back(i);
   if (picked.back() != codes.size() - 1) picked.push_back(codes.size() - 1);
   if (!GetParam().holdsLast && picked.size() > 1) picked.pop_back();
+  if (!GetParam().holdsFirst && picked.size() > 1) picked.erase(picked.begin());
   for (const size_t i : picked) {
     const uint8_t code = codes[i];
     int nth = 0;
@@ -362,6 +366,7 @@ const Road kRoads[] = {
      "ButtonProgramTool",
      {"LabelProgramTime", "LabelProgramDate"}},
     {"ReadSNCalibrate", kLoRa, nullptr, "ButtonReadSNCalibrate", {}},
+    {"ReadPage", kXBee, nullptr, "ButtonReadPage", {}, 5500, true, nullptr, false, false},
     {"ReadEE", kXBee, nullptr, "ButtonReadEE", {}, 1500, false},
     {"BadBlockTable", kXBee, nullptr, "ButtonBadBlockTable", {}, 1500, false},
 };

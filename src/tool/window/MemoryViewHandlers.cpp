@@ -38,6 +38,18 @@ std::optional<int> SpinValue(Prompts& prompts, const QSpinBox* spin) {
   return std::nullopt;
 }
 
+// Runs `read` until it is answered, again at once (up to the tool read's tries) while something
+// but not its answer came during a try: a late reply to an earlier command.
+bool ReadWhileAnswering(DeviceLink& link, const std::function<bool()>& read) {
+  bool answered = false;
+  for (int tries = 1; tries <= kToolReadTries && link.PortOpen(); ++tries) {
+    const uint64_t before = link.ReceivedBytes;
+    answered = read();
+    if (answered || link.ReceivedBytes == before) break;
+  }
+  return answered;
+}
+
 // The 64 bytes of `count` units, each read once by `read(unit)` (which leaves them in ReadData,
 // zeros without an answer). A held-back reply must not change the view: a unit is read again at
 // once when something but not its answer came during its read (a late reply to the unit before),
@@ -48,12 +60,7 @@ std::vector<std::array<uint8_t, kLineSize>> ReadUnits(DeviceLink& link, int coun
   std::vector<std::array<uint8_t, kLineSize>> units(static_cast<size_t>(count));
   std::vector<std::pair<int, uint64_t>> unanswered;  // unit, its last frame
   const auto readUnit = [&link, &read, &units](int u) {
-    bool answered = false;
-    for (int tries = 1; tries <= kToolReadTries && link.PortOpen(); ++tries) {
-      const uint64_t before = link.ReceivedBytes;
-      answered = read(u);
-      if (answered || link.ReceivedBytes == before) break;
-    }
+    const bool answered = ReadWhileAnswering(link, [&read, u] { return read(u); });
     link.CopyReadData(units[static_cast<size_t>(u)].data(), kLineSize);
     return answered;
   };
@@ -121,7 +128,10 @@ void TForm1::ButtonReadPageClick() {
   ControlsDisabledScope controls(*this);
   const std::optional<MemoryViewAddress> a = MemoryViewAddressFromSpinEdits(true, false);
   if (!a) return;
-  if (Link.ReadFlashPage(a->sector, a->block, a->page)) ShowPageHex();
+  // Read again when a line's answer did not come but the lines before it were answered.
+  if (ReadWhileAnswering(Link,
+                         [this, &a] { return Link.ReadFlashPage(a->sector, a->block, a->page); }))
+    ShowPageHex();
 }
 
 void TForm1::ButtonReadLineClick() {

@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "CalibrationFile.h"
@@ -61,7 +62,7 @@ struct Outcome {
   std::vector<QString> prompts;      // every prompt's text, in order
   std::map<QString, QByteArray> files;
   QByteArray eeprom;
-  QByteArray flash;  // sector 0, blocks 0 to 7 (the reserved blocks and the first data blocks)
+  std::vector<size_t> flash;  // a digest of each block of the whole flash
   QString battery;
 };
 
@@ -170,8 +171,12 @@ class HeldReplyWindow : public SimWindowTest, public ::testing::WithParamInterfa
       for (int b = 0; b < 4; ++b)
         o.eeprom.append(reinterpret_cast<const char*>(tool->EepromChunk(a, b).data()),
                         static_cast<int>(tool->EepromChunk(a, b).size()));
-    for (int block = 0; block < 8; ++block)
-      o.flash.append(reinterpret_cast<const char*>(tool->Flash().Block(0, block)), 8192);
+    for (int sector = 0; sector < tool->SectorCount(); ++sector) {
+      for (int block = 0; block < kBlocksPerSector; ++block) {
+        o.flash.push_back(std::hash<std::string_view>{}(std::string_view(
+            reinterpret_cast<const char*>(tool->Flash().Block(sector, block)), kBlockSize)));
+      }
+    }
     const auto battery = tool->Battery().Encode();
     o.battery = QByteArray(reinterpret_cast<const char*>(battery.data()), 2).toHex();
     return o;

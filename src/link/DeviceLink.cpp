@@ -107,6 +107,7 @@ void DeviceLink::Comm1RxChar(int32_t Count) {
       const size_t room = bulk && ReceiveLength == 0 ? 1 : rxChunk_.size();
       n = comm1_->Read(rxChunk_.data(), static_cast<size_t>(std::min<int64_t>(left, room)));
       if (n <= 0) break;
+      if (!bulk) WatchLateReplies(rxChunk_.data(), n);
       for (int64_t k = 0; k < n; ++k) AssembleByte(rxChunk_[static_cast<size_t>(k)], bulk);
     }
     ReceivedBytes += static_cast<uint64_t>(n);
@@ -211,6 +212,8 @@ void DeviceLink::SendFrame(int32_t n, std::optional<int> answerDataBytes) {
   if (Closing) return;
   answerDataBytes_ = answerDataBytes.value_or(AnswerDataBytes(TransmitBuffer[3]));
   exchangeOpen_ = true;
+  ++sentFrames_;
+  if (lateFrame_ != 0) ++framesSinceLate_;
   sentLength_ = std::clamp(n, 0, kTransmitBufferSize);
   LogBytes("send", TransmitBuffer.data(), n, CarriesSecret(TransmitBuffer[3]));
   if (comm1_ != nullptr) comm1_->Write(TransmitBuffer.data(), static_cast<size_t>(n));
@@ -238,6 +241,9 @@ void DeviceLink::EndExchange(bool completed) {
   if (!exchangeOpen_) return;
   exchangeOpen_ = false;
   if (!completed) {
+    // The oldest frame the line is unsure of stays watched: every frame is answered once at
+    // most, so more answers than frames sent since it still tell that it was answered.
+    if (lateFrame_ == 0) lateFrame_ = sentFrames_;
     lineUnsure_ = true;
     std::copy_n(TransmitBuffer.begin(), sentLength_, timedOutFrame_.begin());
     timedOutLength_ = sentLength_;
@@ -264,6 +270,48 @@ void DeviceLink::EndExchange(bool completed) {
     ReplyReady = 0;
     lineUnsure_ = true;
   }
+  if (!lineUnsure_) EndLateWatch();
+}
+
+void DeviceLink::WatchLateReplies(const uint8_t* data, int64_t n) {
+  if (lateFrame_ == 0) return;
+  for (int64_t k = 0; k < n; ++k) {
+    const uint8_t b = data[k];
+    if (watchLength_ == 0 && b != kStartByte) continue;
+    watchFrame_[static_cast<size_t>(watchLength_++)] = b;
+    watchChecksum_ ^= b;
+    if (watchLength_ < 4 || watchLength_ != watchFrame_[3] + 4) continue;
+    const bool good = watchChecksum_ == 0;
+    const bool single = watchFrame_[3] == 1;
+    watchLength_ = 0;
+    watchChecksum_ = 0;
+    if (!good || (single && watchFrame_[1] == kReplyReject)) {
+      lateAckPending_ = false;
+    } else if (single && watchFrame_[1] == kReplyAck && !lateAckPending_) {
+      lateAckPending_ = true;
+    } else if (lateAckPending_) {
+      ++lateAnswers_;
+      lateAckPending_ = false;
+    }
+  }
+}
+
+void DeviceLink::EndLateWatch() {
+  if (lateFrame_ != 0 && lateAnswers_ > framesSinceLate_) {
+    answeredLate_.push_back(lateFrame_);
+    constexpr size_t kKept = 64;
+    if (answeredLate_.size() > kKept) answeredLate_.erase(answeredLate_.begin());
+  }
+  lateFrame_ = 0;
+  framesSinceLate_ = 0;
+  lateAnswers_ = 0;
+  lateAckPending_ = false;
+  watchLength_ = 0;
+  watchChecksum_ = 0;
+}
+
+bool DeviceLink::AnsweredLate(uint64_t serial) const {
+  return std::find(answeredLate_.begin(), answeredLate_.end(), serial) != answeredLate_.end();
 }
 
 bool DeviceLink::DiscardUntilQuiet() {
@@ -297,10 +345,12 @@ bool DeviceLink::DiscardUntilQuiet() {
 void DeviceLink::DiscardArrived(int64_t count) {
   if (comm1_ == nullptr || count <= 0) return;
   int64_t dropped = 0;
-  for (int64_t n = 1; n > 0 && dropped < count;) {
-    n = comm1_->Read(rxChunk_.data(),
-                     static_cast<size_t>(std::min<int64_t>(count - dropped, rxChunk_.size())));
-    if (n > 0) dropped += n;
+  while (dropped < count) {
+    const int64_t n = comm1_->Read(
+        rxChunk_.data(), static_cast<size_t>(std::min<int64_t>(count - dropped, rxChunk_.size())));
+    if (n <= 0) break;
+    dropped += n;
+    if (BulkReceive == 0) WatchLateReplies(rxChunk_.data(), n);
   }
   if (dropped == 0) return;
   ReceivedBytes += static_cast<uint64_t>(dropped);

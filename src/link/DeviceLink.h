@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "link/LinkConstants.h"
 #include "link/LinkEnvironment.h"
@@ -99,6 +100,12 @@ class DeviceLink {
   bool SetBatteryTotal(float Total);
   bool PingTool();
 
+  // Frames sent so far: the number of the last one.
+  uint64_t SentFrames() const { return sentFrames_; }
+  // Whether frame `serial`, whose wait ended by its time-out, was answered after all: until the
+  // line was quiet again, more answers came than frames had been sent since it.
+  bool AnsweredLate(uint64_t serial) const;
+
   // The Utilities page's Stop: marks the request, nothing else.
   void ButtonStopClick() { RequestStop(); }
 
@@ -144,6 +151,12 @@ class DeviceLink {
   // within kSettleLimitMs or the port went away.
   bool DiscardUntilQuiet();
   void DiscardArrived(int64_t count);
+  // Counts the answers (two acknowledgements, or one and a data reply) among the bytes that
+  // arrive after a time-out, whether assembled or discarded; block replies are not looked at.
+  void WatchLateReplies(const uint8_t* data, int64_t n);
+  // Ends the watch of the timed-out frame once the line is sure again: noted as answered when
+  // more answers came than frames were sent since.
+  void EndLateWatch();
 
   LinkEnvironment& env_;
   SerialPort* comm1_ = nullptr;
@@ -161,6 +174,15 @@ class DeviceLink {
   std::array<uint8_t, kTransmitBufferSize> timedOutFrame_{};
   int32_t timedOutLength_ = 0;
   uint32_t lastArrivalTick_ = 0;
+  uint64_t sentFrames_ = 0;
+  uint64_t lateFrame_ = 0;  // the timed-out frame watched for a late answer; 0 for none
+  uint64_t framesSinceLate_ = 0;
+  uint64_t lateAnswers_ = 0;
+  bool lateAckPending_ = false;
+  std::array<uint8_t, 260> watchFrame_{};  // the reply frame the watch is reading
+  int watchLength_ = 0;
+  uint8_t watchChecksum_ = 0;
+  std::vector<uint64_t> answeredLate_;  // the last few frames answered after their time-out
 };
 
 // The data bytes a read with this command code takes from its data reply (64 for a line, 4 for

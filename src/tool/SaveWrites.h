@@ -1,6 +1,7 @@
 #pragma once
 // The writes of the Tool pages' saves that the tool did not confirm, and the message that names
 // them.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ enum class ToolWrite {
 struct UnconfirmedWrite {
   ToolWrite what = ToolWrite::SettingsRecord;
   int commentPage = 0;  // CommentPage: 1 for the first page of the comments
+  // The frame that carried a write of one frame (DeviceLink::SentFrames); 0 for the others.
+  uint64_t frame = 0;
   bool operator==(const UnconfirmedWrite& o) const {
     return what == o.what && commentPage == o.commentPage;
   }

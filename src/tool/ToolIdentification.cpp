@@ -1,5 +1,7 @@
 #include "tool/ToolIdentification.h"
 
+#include <algorithm>
+
 #include "tool/ToolLogging.h"
 
 Q_LOGGING_CATEGORY(lcTool, "downsight.tool", QtWarningMsg)
@@ -14,13 +16,17 @@ bool ToolReadTries::Read(const std::function<bool()>& read) {
   for (int tries = 1; tries <= kToolReadTries; ++tries) {
     answered = read();
     if (answered || !link_.PortOpen()) break;
-    if (!toolAnswered_ && link_.ReceivedBytes == bytesAtStart_) {
+    if (!ToolHasSent()) {
       qCDebug(lcTool) << "tool read: nothing has answered, no further try";
       break;
     }
     qCDebug(lcTool) << "tool read: no answer, try" << tries << "of" << kToolReadTries;
   }
   return answered;
+}
+
+bool ToolReadTries::ToolHasSent() const {
+  return toolAnswered_ || link_.ReceivedBytes != bytesAtStart_;
 }
 
 bool ReadWithTries(const DeviceLink& link, const std::function<bool()>& read) {
@@ -33,27 +39,37 @@ ToolReadResult ReadToolRecords(DeviceLink& link, ToolIdentity& identity, TToolSe
   if (link.Comm1() != nullptr) link.Comm1()->DiscardInput();
   ToolReadTries tries(link, toolAnswered);
 
-  const bool firmwareAnswered = tries.Read([&link] {
+  const auto readFirmware = [&link, &r] {
     link.SendFrame(link.BuildCommandFrame(CmdReadFirmwareVersion, {0, 0, 0, 0}));
-    return link.WaitForFlag(link.ReplyReady, kTimeoutShort) == 1;
-  });
-  if (firmwareAnswered) {
+    if (link.WaitForFlag(link.ReplyReady, kTimeoutShort) != 1) return false;
     link.CopyReplyLine(0);
+    r.firmware.clear();
     for (int k = 0; k < kLineSize; ++k) {
       const uint8_t c = link.ReceiveBuffer[kReplyDataOffset + k];
       if (c != 0) r.firmware.push_back(static_cast<char>(c));
     }
-  } else {
-    r.firmware = "UNKNOWN";
-  }
+    return true;
+  };
+  bool firmwareAnswered = tries.Read(readFirmware);
+  const bool firmwareUnheard = !firmwareAnswered && !tries.ToolHasSent();
 
-  r.identityAnswered = tries.Read([&link] { return link.ReadDeviceIdentity(); });
-  if (r.identityAnswered) {
+  const auto readIdentity = [&link, &r] {
+    if (!link.ReadDeviceIdentity()) return false;
     for (int k = 0; k < 4; ++k) {
       r.identity[k] = link.ReceiveBuffer[kReplyDataOffset + k];
       link.ReadData[k] = r.identity[k];
     }
+    return true;
+  };
+  r.identityAnswered = tries.Read(readIdentity);
+  // The firmware's reply may only have been held back past its time-out while nothing else had
+  // come: once the tool has sent anything since, the firmware is read again.
+  if (firmwareUnheard && tries.ToolHasSent()) {
+    firmwareAnswered = tries.Read(readFirmware);
+    if (r.identityAnswered) std::copy_n(r.identity, 4, link.ReadData.begin());
   }
+  if (!firmwareAnswered) r.firmware = "UNKNOWN";
+
   identity.DeviceType = r.identity[0];
   identity.MemID = r.identity[1];
   identity.SubID = r.identity[2];

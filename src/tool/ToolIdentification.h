@@ -39,6 +39,8 @@ class ToolReadTries {
   // Runs `read` until it returns true, as often as the rule above allows, the next try at once
   // after a failed one; none after the port has gone. Returns the last result.
   bool Read(const std::function<bool()>& read);
+  // Whether the tool has answered: its pings, or any byte since these reads began.
+  bool ToolHasSent() const;
 
  private:
   const DeviceLink& link_;

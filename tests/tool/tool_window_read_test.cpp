@@ -396,6 +396,35 @@ TEST_P(StartupRead, TwoFailedRepliesToAReadAreReadAgain) {
   }
 }
 
+// One reply of the search and read held back past its command's time-out, the tool answering
+// what queued meanwhile after it: "Connect to Sensor" finds the tool and shows what it holds.
+TEST_P(StartupRead, OneReplyHeldBackPastItsTimeOutChangesNothing) {
+  const ReadCase& c = Case();
+  VirtualTool& tool = AddCaseTool();
+  TForm1& f = Start();
+  const struct {
+    uint8_t code;
+    int nth;
+    int ms;
+  } held[] = {{kCodePing, 1, 1500},  {kCodeFirmware, 1, 1500}, {kCodeIdentify, 1, 1500},
+              {0x47, 1, 1500},       {kCodeBlock, 1, 5500},    {kCodeEepromRead, 1, 1500},
+              {kCodeRadio, 1, 2500}, {0x5D, 1, 5500}};
+  for (const auto& h : held) {
+    SCOPED_TRACE("code " + std::to_string(h.code));
+    tool.ClearFaults();
+    sim::FaultSpec fault = Always(sim::FaultKind::Hold, h.code, h.ms);
+    fault.nth = h.nth;
+    fault.times = 1;
+    tool.AddFault(fault);
+    prompts.Shown.clear();
+    Click("ButtonConnectToTool");
+    EXPECT_TRUE(prompts.Shown.empty());
+    EXPECT_EQ(f.Link.PortNumber, 1);
+    ExpectShown(c.shown);
+    ExpectIdle();
+  }
+}
+
 std::string ModuleName(const ::testing::TestParamInfo<int>& param) {
   const char* const names[] = {"XBee915", "LoRa900", "ZigBee24"};
   return names[param.param];

@@ -46,7 +46,7 @@ void TForm1::ButtonBatterySaveClick() {
   {
     WaitCursorScope cursor;
     const bool set = Link.SetBatteryTotal(*total);
-    if (!set) UnconfirmedWrites.push_back({ToolWrite::BatteryTotal});
+    if (!set) UnconfirmedWrites.push_back({ToolWrite::BatteryTotal, 0, Link.SentFrames()});
     ReadBatteryInfo(set);
   }
   ReportUnconfirmedWrites();

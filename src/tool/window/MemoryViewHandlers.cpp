@@ -1,17 +1,23 @@
 // The Utilities page's memory views: "Block", "Page", "Line", "Read EE" and "Bad Block Table"
 // show raw tool memory as hexadecimal text in RichEdit1. They only read from the tool, once per
-// unit: a service view shows what the tool answered (zeros for a line or chunk without answer).
+// unit while nothing answers: a service view shows what the tool answered (zeros for a line or
+// chunk without answer; a reply held back past its time-out is waited for, see ReadUnits).
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTextCursor>
+#include <algorithm>
+#include <array>
+#include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/MainForm.h"
 #include "app/ScopeGuards.h"
 #include "link/LinkConstants.h"
 #include "tool/MemoryViews.h"
+#include "tool/ToolIdentification.h"
 
 namespace downsight {
 
@@ -30,6 +36,41 @@ std::optional<int> SpinValue(Prompts& prompts, const QSpinBox* spin) {
                          .arg(spin->maximum())
                    : QStringLiteral("'%1' is not a valid integer value.").arg(text));
   return std::nullopt;
+}
+
+// Runs `read` until it is answered, again at once (up to the tool read's tries) while something
+// but not its answer came during a try: a late reply to an earlier command.
+bool ReadWhileAnswering(DeviceLink& link, const std::function<bool()>& read) {
+  bool answered = false;
+  for (int tries = 1; tries <= kToolReadTries && link.PortOpen(); ++tries) {
+    const uint64_t before = link.ReceivedBytes;
+    answered = read();
+    if (answered || link.ReceivedBytes == before) break;
+  }
+  return answered;
+}
+
+// The 64 bytes of `count` units, each read once by `read(unit)` (which leaves them in ReadData,
+// zeros without an answer). A held-back reply must not change the view: a unit is read again at
+// once when something but not its answer came during its read (a late reply to the unit before),
+// and once more after the others when its own answer came after its time-out. A lost reply still
+// shows zeros.
+std::vector<std::array<uint8_t, kLineSize>> ReadUnits(DeviceLink& link, int count,
+                                                      const std::function<bool(int)>& read) {
+  std::vector<std::array<uint8_t, kLineSize>> units(static_cast<size_t>(count));
+  std::vector<std::pair<int, uint64_t>> unanswered;  // unit, its last frame
+  const auto readUnit = [&link, &read, &units](int u) {
+    const bool answered = ReadWhileAnswering(link, [&read, u] { return read(u); });
+    link.CopyReadData(units[static_cast<size_t>(u)].data(), kLineSize);
+    return answered;
+  };
+  for (int u = 0; u < count; ++u) {
+    if (!readUnit(u)) unanswered.emplace_back(u, link.SentFrames());
+  }
+  for (const auto& [u, frame] : unanswered) {
+    if (link.AnsweredLate(frame)) readUnit(u);
+  }
+  return units;
 }
 
 }  // namespace
@@ -87,7 +128,10 @@ void TForm1::ButtonReadPageClick() {
   ControlsDisabledScope controls(*this);
   const std::optional<MemoryViewAddress> a = MemoryViewAddressFromSpinEdits(true, false);
   if (!a) return;
-  if (Link.ReadFlashPage(a->sector, a->block, a->page)) ShowPageHex();
+  // Read again when a line's answer did not come but the lines before it were answered.
+  if (ReadWhileAnswering(Link,
+                         [this, &a] { return Link.ReadFlashPage(a->sector, a->block, a->page); }))
+    ShowPageHex();
 }
 
 void TForm1::ButtonReadLineClick() {
@@ -102,10 +146,16 @@ void TForm1::ButtonReadLineClick() {
 void TForm1::ButtonReadEEClick() {
   ControlsDisabledScope controls(*this);
   RichEdit1->clear();
+  const auto chunks = ReadUnits(Link, kEepromRows * kEepromChunksPerRow, [this](int u) {
+    return Link.ReadEepromChunk(u / kEepromChunksPerRow, u % kEepromChunksPerRow);
+  });
   for (int a = 0; a < kEepromRows; ++a) {
     for (int b = 0; b < kEepromChunksPerRow; ++b) {
-      Link.ReadEepromChunk(a, b);
-      TypeHex(kLineSize);
+      QTextCursor cursor = RichEdit1->textCursor();
+      cursor.insertText(QString::fromLatin1(
+          HexDump(chunks[static_cast<size_t>(a * kEepromChunksPerRow + b)].data(), kLineSize)
+              .c_str()));
+      RichEdit1->setTextCursor(cursor);
     }
     // The row ends, and one blank line stands before the next.
     QTextCursor cursor = RichEdit1->textCursor();
@@ -120,11 +170,11 @@ void TForm1::ButtonBadBlockTableClick() {
   RichEdit1->clear();
   QString text;
   int count = 0;
-  for (int s = 0; s < Identity.SectorCount; ++s) {
-    Link.ReadFlashLine(0, 0, 0, s + 1);
-    uint8_t bitmap[kBadBlockBitmapBytes];
-    Link.CopyReadData(bitmap, kBadBlockBitmapBytes);
-    text += QString::fromLatin1(BadBlockTableLine(bitmap, count).c_str()) + QLatin1Char('\n');
+  const auto bitmaps = ReadUnits(Link, std::max(Identity.SectorCount, 0),
+                                 [this](int s) { return Link.ReadFlashLine(0, 0, 0, s + 1); });
+  for (const auto& bitmap : bitmaps) {
+    text +=
+        QString::fromLatin1(BadBlockTableLine(bitmap.data(), count).c_str()) + QLatin1Char('\n');
     RichEdit1->setPlainText(text);
     // Each line is added at the end, where the insertion point then stands.
     RichEdit1->moveCursor(QTextCursor::End);

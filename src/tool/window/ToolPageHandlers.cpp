@@ -185,7 +185,7 @@ void WriteSettingsRecord(TForm1& f, const TToolSettings& settings) {
   const std::array<uint8_t, kSettingsRecordSize> record =
       EncodeToolSettings(settings, f.Identity.DeviceType);
   if (!f.Link.WriteEepromChunkAnswered(kSettingsChunkA, kSettingsChunkB, record))
-    f.UnconfirmedWrites.push_back({ToolWrite::SettingsRecord});
+    f.UnconfirmedWrites.push_back({ToolWrite::SettingsRecord, 0, f.Link.SentFrames()});
 }
 
 // True when the power level is harmless, or the user confirms it.
@@ -233,7 +233,7 @@ bool TForm1::WriteToolInformation() {
   // Every write is sent whatever the one before gave; the save names those the tool did not
   // confirm, and its refresh shows what the tool holds.
   if (!Link.EraseFlashBlock(kToolInfoSector, kToolInfoBlock))
-    UnconfirmedWrites.push_back({ToolWrite::InfoBlockErase});
+    UnconfirmedWrites.push_back({ToolWrite::InfoBlockErase, 0, Link.SentFrames()});
   if (!Link.WriteFlashPage(kToolInfoSector, kToolInfoBlock, kToolInfoPage, page))
     UnconfirmedWrites.push_back({ToolWrite::InfoPage});
   WriteToolSettings();
@@ -258,6 +258,12 @@ bool TForm1::WriteToolSettings() {
 }
 
 void TForm1::ReportUnconfirmedWrites() {
+  // A write whose answer only came after its time-out was confirmed after all.
+  UnconfirmedWrites.erase(std::remove_if(UnconfirmedWrites.begin(), UnconfirmedWrites.end(),
+                                         [this](const UnconfirmedWrite& w) {
+                                           return w.frame != 0 && Link.AnsweredLate(w.frame);
+                                         }),
+                          UnconfirmedWrites.end());
   const std::string message = UnconfirmedWritesMessage(UnconfirmedWrites);
   UnconfirmedWrites.clear();
   if (message.empty()) return;

@@ -240,6 +240,10 @@ uint8_t DeviceLink::PauseForReply(uint32_t ms) {
 void DeviceLink::EndExchange(bool completed) {
   if (!exchangeOpen_) return;
   exchangeOpen_ = false;
+  if (stopEndedWait_) {
+    stopEndedWait_ = false;
+    completed = false;
+  }
   if (!completed) {
     // The oldest frame the line is unsure of stays watched: every frame is answered once at
     // most, so more answers than frames sent since it still tell that it was answered.

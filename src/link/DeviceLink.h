@@ -115,9 +115,12 @@ class DeviceLink {
   // on to its answer or time-out.
   void RequestStop() { StopRequested = 1; }
   // A stop that also ends the wait in progress at once, as if the tool had answered.
+  // The tool may still answer the command whose wait it ended: the line is then unsure, as after
+  // a time-out, so that answer is not taken for the next command's.
   void RequestStopNow() {
     StopRequested = 1;
     ReplyReady = 1;
+    if (exchangeOpen_) stopEndedWait_ = true;
   }
   bool StopWasRequested() const { return StopRequested != 0; }
   void ClearStopRequest() { StopRequested = 0; }
@@ -168,6 +171,7 @@ class DeviceLink {
   bool exchangeOpen_ = false;  // a frame was sent and its wait has not ended yet
   // An exchange ended by its time-out: a late reply may still be on its way.
   bool lineUnsure_ = false;
+  bool stopEndedWait_ = false;  // the running wait was ended by a stop, not by an answer
   bool discarding_ = false;
   int32_t sentLength_ = 0;  // bytes of the frame in flight, in TransmitBuffer
   // The last frame whose wait ended by its time-out.

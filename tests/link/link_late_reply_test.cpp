@@ -292,5 +292,26 @@ TEST(ReplyKinds, ReadsNeedTheirDataAndCompletionsTakeEitherForm) {
   }
 }
 
+TEST_F(LateReplies, AnAnswerComingAfterAStopEndedItsWaitCompletesNoLaterCommand) {
+  // The calibration Stop ends a read's wait at once; the tool answers that read afterwards. The
+  // erase sent next must wait for its own acknowledgements, which never come.
+  held[0] = 50;
+  silent[1] = true;
+  bool stopped = false;
+  clock.onEvent = [&]() {
+    if (stopped) return false;
+    stopped = true;
+    link.RequestStopNow();
+    return true;
+  };
+  EXPECT_TRUE(link.ReadFlashLine(1, 5, 0, 1));  // the stop counts as an answer, as before
+  clock.onEvent = nullptr;
+  link.ClearStopRequest();
+  EXPECT_FALSE(link.EraseFlashBlock(1, 6));
+  // The erase went out once the late answer had come and the line had fallen quiet.
+  ASSERT_EQ(port.writeTimes.size(), 2u);
+  EXPECT_EQ(port.writeTimes[1], 50 + kSettleMs);
+}
+
 }  // namespace
 }  // namespace downsight::test

@@ -60,23 +60,24 @@ class PlainTextLog : public DownloadLog {
   }
   // On screen the line changes character by character: an edit of one character lays out and
   // repaints that line alone, where the replacement of a longer run repaints the whole log. Off
-  // screen, where nothing is painted, one edit costs less. Each edit is an edit block of its
-  // own: a cursor moved or written outside one lays out the line at once to find its place on
-  // the screen, which this cursor, dropped at the end, never needs.
+  // screen, where nothing is painted, one edit costs less. The cursor is placed by position and
+  // each edit is an edit block of its own: a cursor moved by line, or placed or written outside
+  // an edit block, lays out the line at once to find its place on the screen, which this
+  // cursor, dropped at the end, never needs.
   void SetLastLine(const std::string& line) override {
     const QString text = FromUtf8(line);
     QTextCursor cursor(edit_->document());
+    const QTextBlock last = edit_->document()->lastBlock();
+    const int start = last.position();
     if (!edit_->isVisible()) {
       cursor.beginEditBlock();
-      cursor.movePosition(QTextCursor::End);
-      cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+      cursor.setPosition(start);
+      cursor.setPosition(start + last.length() - 1, QTextCursor::KeepAnchor);
       cursor.insertText(text);
       cursor.endEditBlock();
       return;
     }
-    const QTextBlock last = edit_->document()->lastBlock();
     const QString old = last.text();
-    const int start = last.position();
     // Replaces the characters from `from` to `to` with `with` (one character or none).
     auto edit = [&](qsizetype from, qsizetype to, const QString& with) {
       cursor.beginEditBlock();

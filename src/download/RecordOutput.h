@@ -10,7 +10,9 @@ namespace downsight {
 
 class RecordOutput {
  public:
-  static constexpr size_t kBufferSize = size_t{1} << 16;
+  // Room for the counts lines of a whole block (about 64 KB) with the reserve of a line to spare:
+  // a block flushed at its end reaches the file in one write.
+  static constexpr size_t kBufferSize = size_t{1} << 17;
 
   // Creates or replaces the file; Ok() is false when it could not be created.
   explicit RecordOutput(const std::string& fileName);

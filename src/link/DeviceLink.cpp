@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 #include "link/LinkLogging.h"
 
@@ -24,6 +25,23 @@ void LogBytes(const char* what, const uint8_t* data, int n, bool redact) {
   QByteArray hex = QByteArray(reinterpret_cast<const char*>(data), shown).toHex(' ').toUpper();
   if (redact && n > shown) hex += " ... (" + QByteArray::number(n - shown) + " bytes withheld)";
   qCDebug(lcLink).noquote() << what << n << "bytes:" << hex;
+}
+
+// The XOR of n bytes, taken eight at a time.
+uint8_t XorOfBytes(const uint8_t* data, int64_t n) {
+  uint64_t words = 0;
+  int64_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    uint64_t w;
+    std::memcpy(&w, data + k, sizeof w);
+    words ^= w;
+  }
+  words ^= words >> 32;
+  words ^= words >> 16;
+  words ^= words >> 8;
+  auto x = static_cast<uint8_t>(words);
+  for (; k < n; ++k) x ^= data[k];
+  return x;
 }
 
 }  // namespace
@@ -96,9 +114,7 @@ void DeviceLink::Comm1RxChar(int32_t Count) {
       n = comm1_->Read(
           at, static_cast<size_t>(std::min<int64_t>(left, kBlockFrameLength - ReceiveLength)));
       if (n <= 0) break;
-      uint8_t x = 0;
-      for (int64_t k = 0; k < n; ++k) x ^= at[k];
-      ReceiveChecksum ^= x;
+      ReceiveChecksum ^= XorOfBytes(at, n);
       ReceiveLength += static_cast<int32_t>(n);
       if (ReceiveLength == kBlockFrameLength) BlockFrameComplete();
     } else {

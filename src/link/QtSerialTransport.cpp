@@ -1,5 +1,7 @@
 #include "link/QtSerialTransport.h"
 
+#include <unistd.h>
+
 #include "link/LinkConstants.h"
 #include "link/LinkLogging.h"
 
@@ -41,7 +43,20 @@ bool QtSerialTransport::IsOpen() const {
 
 int64_t QtSerialTransport::Write(const uint8_t* data, size_t length) {
   if (!port_.isOpen()) return -1;
-  return port_.write(reinterpret_cast<const char*>(data), static_cast<qint64>(length));
+  // A frame goes out at once while nothing waits in the component's queue: queued, it would wait
+  // for a pass of the event loop that watches the port for room, and waking the dispatcher for
+  // that watch and again when it ends costs more than the frame. What the port does not take at
+  // once is queued behind, as is everything while the queue holds bytes.
+  size_t done = 0;
+  if (port_.bytesToWrite() == 0) {
+    const ssize_t n = ::write(port_.handle(), data, length);
+    if (n > 0) done = static_cast<size_t>(n);
+  }
+  if (done == length) return static_cast<int64_t>(length);
+  const qint64 queued =
+      port_.write(reinterpret_cast<const char*>(data + done), static_cast<qint64>(length - done));
+  if (queued < 0) return done > 0 ? static_cast<int64_t>(done) : -1;
+  return static_cast<int64_t>(done) + queued;
 }
 
 int64_t QtSerialTransport::Read(uint8_t* data, size_t maxLength) {

@@ -60,35 +60,42 @@ class PlainTextLog : public DownloadLog {
   }
   // On screen the line changes character by character: an edit of one character lays out and
   // repaints that line alone, where the replacement of a longer run repaints the whole log. Off
-  // screen, where nothing is painted, one edit costs less.
+  // screen, where nothing is painted, one edit costs less. The cursor is placed by position and
+  // each edit is an edit block of its own: a cursor moved by line, or placed or written outside
+  // an edit block, lays out the line at once to find its place on the screen, which this
+  // cursor, dropped at the end, never needs.
   void SetLastLine(const std::string& line) override {
     const QString text = FromUtf8(line);
     QTextCursor cursor(edit_->document());
+    const QTextBlock last = edit_->document()->lastBlock();
+    const int start = last.position();
     if (!edit_->isVisible()) {
-      cursor.movePosition(QTextCursor::End);
-      cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+      cursor.beginEditBlock();
+      cursor.setPosition(start);
+      cursor.setPosition(start + last.length() - 1, QTextCursor::KeepAnchor);
       cursor.insertText(text);
+      cursor.endEditBlock();
       return;
     }
-    const QTextBlock last = edit_->document()->lastBlock();
     const QString old = last.text();
-    const int start = last.position();
+    // Replaces the characters from `from` to `to` with `with` (one character or none).
+    auto edit = [&](qsizetype from, qsizetype to, const QString& with) {
+      cursor.beginEditBlock();
+      cursor.setPosition(start + static_cast<int>(from));
+      cursor.setPosition(start + static_cast<int>(to), QTextCursor::KeepAnchor);
+      if (with.isEmpty()) {
+        cursor.removeSelectedText();
+      } else {
+        cursor.insertText(with);
+      }
+      cursor.endEditBlock();
+    };
     const qsizetype common = std::min(old.size(), text.size());
     for (qsizetype i = 0; i < common; ++i) {
-      if (old[i] == text[i]) continue;
-      cursor.setPosition(start + static_cast<int>(i));
-      cursor.setPosition(start + static_cast<int>(i) + 1, QTextCursor::KeepAnchor);
-      cursor.insertText(QString(text[i]));
+      if (old[i] != text[i]) edit(i, i + 1, QString(text[i]));
     }
-    if (old.size() > common) {
-      cursor.setPosition(start + static_cast<int>(common));
-      cursor.setPosition(start + static_cast<int>(old.size()), QTextCursor::KeepAnchor);
-      cursor.removeSelectedText();
-    }
-    for (qsizetype i = common; i < text.size(); ++i) {
-      cursor.setPosition(start + static_cast<int>(i));
-      cursor.insertText(QString(text[i]));
-    }
+    if (old.size() > common) edit(common, old.size(), QString());
+    for (qsizetype i = common; i < text.size(); ++i) edit(i, i, QString(text[i]));
   }
 
  private:

@@ -218,7 +218,8 @@ int main(int argc, char** argv) {
     }
     if (options.jobs) std::fprintf(stderr, "downsight-toolsim: image loaded, --jobs ignored\n");
   } else {
-    if (options.jobs && !downsight::sim::LaySampleJobs(tool, *options.jobs, &error, options.fillMemory)) {
+    if (options.jobs &&
+        !downsight::sim::LaySampleJobs(tool, *options.jobs, &error, options.fillMemory)) {
       std::fprintf(stderr, "downsight-toolsim: %s\n", error.c_str());
       return 1;
     }

@@ -156,7 +156,7 @@ size_t FormatCountsLineFast(char* out, double hours, double pressure, double tem
   char* counts = out + kHoursWidth + (countsFirst ? 0 : 2 * kValueWidth);
   if (!PutValueField<kValueWidth, kValueDecimals, kValueDigits>(values, pressure, separator) ||
       !PutValueField<kValueWidth, kValueDecimals, kValueDigits>(values + kValueWidth, temperature,
-                                                               separator))
+                                                                separator))
     return 0;
   PutCountField(counts, pressureCounts);
   PutCountField(counts + kCountsWidth, temperatureCounts);

@@ -1,6 +1,7 @@
+#include "download/LinkFlashReader.h"
+
 #include <algorithm>
 
-#include "download/LinkFlashReader.h"
 #include "link/DeviceLink.h"
 
 namespace downsight {

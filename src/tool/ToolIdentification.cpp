@@ -87,8 +87,8 @@ ToolReadResult ReadToolRecords(DeviceLink& link, ToolIdentity& identity, TToolSe
     r.comments = DecodeComments(link.ReadBytes());
   }
 
-  r.settingsAnswered = tries.Read(
-      [&link] { return link.ReadEepromChunk(kSettingsChunkA, kSettingsChunkB); });
+  r.settingsAnswered =
+      tries.Read([&link] { return link.ReadEepromChunk(kSettingsChunkA, kSettingsChunkB); });
   // Without the identity the record's layout is not known, so it is not decoded.
   r.settingsDecoded = r.settingsAnswered && r.identityAnswered;
   if (r.settingsDecoded) {

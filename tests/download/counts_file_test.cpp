@@ -143,12 +143,38 @@ std::string ReferenceFixed(double value, int decimals, int significant, char sep
 }
 
 TEST(CountsRecordFile, SampleLinesMatchTheRuleOverManyValues) {
-  std::vector<double> values = {0.0, -0.0, 0.0005, -0.0005, 0.00049999, 0.0625, -0.0625, 0.9995,
-                                9.9995, 99.9995, 999999.9995, 9999999.9995, 123456789.0125,
-                                999999999.95, 9999999999.5, 12345678901.25, 1e15, -1e15,
-                                0.000005, 0.0000049, 1.000005, 9999.999995, 99999.999995,
-                                12345.678901, 999999999.999, 1e-9, -1e-9, 14.7 * 6.89476,
-                                20 * 1.8 + 32, -40.0005, 4194303.75, 16777215.125};
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                0.0005,
+                                -0.0005,
+                                0.00049999,
+                                0.0625,
+                                -0.0625,
+                                0.9995,
+                                9.9995,
+                                99.9995,
+                                999999.9995,
+                                9999999.9995,
+                                123456789.0125,
+                                999999999.95,
+                                9999999999.5,
+                                12345678901.25,
+                                1e15,
+                                -1e15,
+                                0.000005,
+                                0.0000049,
+                                1.000005,
+                                9999.999995,
+                                99999.999995,
+                                12345.678901,
+                                999999999.999,
+                                1e-9,
+                                -1e-9,
+                                14.7 * 6.89476,
+                                20 * 1.8 + 32,
+                                -40.0005,
+                                4194303.75,
+                                16777215.125};
   std::mt19937_64 random(7);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   for (int i = 0; i < 4000; ++i) {
@@ -174,8 +200,8 @@ TEST(CountsRecordFile, SampleLinesMatchTheRuleOverManyValues) {
         const std::string t = Right(ReferenceFixed(temperature, 3, 10, separator), 16);
         const std::string c = Right(std::to_string(pc), 10) + Right(std::to_string(tc), 10);
         const std::string expected = countsFirst ? h + c + p + t + "\r\n" : h + p + t + c + "\r\n";
-        const size_t n = FormatCountsLine(line, hours, pressure, temperature, pc, tc, countsFirst,
-                                          separator);
+        const size_t n =
+            FormatCountsLine(line, hours, pressure, temperature, pc, tc, countsFirst, separator);
         ASSERT_EQ(std::string(line, n), expected) << hours << " " << pressure << " " << temperature;
       }
     }

@@ -13,12 +13,12 @@
 #include <memory>
 
 #include "JobGenerator.h"
+#include "MainFormEndToEnd.h"
 #include "RecordFileCheck.h"
 #include "ScriptedPrompts.h"
 #include "TestDirectory.h"
 #include "ToolSimInfo.h"
 #include "ToolSimJobs.h"
-#include "MainFormEndToEnd.h"
 #include "VirtualTool.h"
 #include "app/MainForm.h"
 #include "download/window/DownloadDialogue.h"

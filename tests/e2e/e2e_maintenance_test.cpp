@@ -10,9 +10,9 @@
 #include <QPushButton>
 #include <memory>
 
+#include "MainFormEndToEnd.h"
 #include "ScriptedPrompts.h"
 #include "TestDirectory.h"
-#include "MainFormEndToEnd.h"
 #include "app/MainForm.h"
 #include "link/QtLinkEnvironment.h"
 #include "link/QtSerialTransport.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "SimRig.h"
-#include "units/ProgressText.h"
 #include "tool/ToolMaintenance.h"
+#include "units/ProgressText.h"
 
 namespace downsight {
 namespace {

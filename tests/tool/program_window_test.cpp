@@ -321,7 +321,8 @@ TEST_F(ProgramWindow, GetProgramShowsTheStepsTheToolHolds) {
   const Bytes page = ExamplePage();
   std::copy(page.begin(), page.end(), tool->Flash().Block(0, 2));
   for (int step = 1; step <= 15; ++step) Type(step, QStringLiteral("7"), QStringLiteral("7"));
-  tool->AddFault(ToolFault(sim::FaultKind::NoReply, kReadLine, 3));  // one lost line: the page is read again
+  tool->AddFault(
+      ToolFault(sim::FaultKind::NoReply, kReadLine, 3));  // one lost line: the page is read again
   f.ButtonGetProgram->click();
   EXPECT_EQ(Column(1), Padded({QStringLiteral("10"), QStringLiteral("2")}));
   EXPECT_EQ(Column(2), Padded({QStringLiteral("24"), QStringLiteral("0.5")}));

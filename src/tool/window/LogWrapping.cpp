@@ -44,18 +44,17 @@ void WrapLogAtWords(QPlainTextEdit* log) {
   // that holds the whole text decides afresh, text added to hex digits alone may end them. Text
   // that is not hex keeps the word wrap until the log's whole text is replaced.
   auto hexOnly = std::make_shared<bool>(document->isEmpty());
-  QObject::connect(
-      document, &QTextDocument::contentsChange, log,
-      [log, document, hexOnly](int from, int, int added) {
-        const int end = document->characterCount() - 1;  // the final paragraph end
-        const bool whole = from <= 0 && from + added >= end;
-        if (whole || (*hexOnly && added > 0)) {
-          *hexOnly =
-              HexDigitsOnly(document, std::clamp(from, 0, end), std::clamp(from + added, 0, end));
-        }
-        SetWrapMode(
-            log, *hexOnly ? QTextOption::WrapAnywhere : QTextOption::WrapAtWordBoundaryOrAnywhere);
-      });
+  QObject::connect(document, &QTextDocument::contentsChange, log,
+                   [log, document, hexOnly](int from, int, int added) {
+                     const int end = document->characterCount() - 1;  // the final paragraph end
+                     const bool whole = from <= 0 && from + added >= end;
+                     if (whole || (*hexOnly && added > 0)) {
+                       *hexOnly = HexDigitsOnly(document, std::clamp(from, 0, end),
+                                                std::clamp(from + added, 0, end));
+                     }
+                     SetWrapMode(log, *hexOnly ? QTextOption::WrapAnywhere
+                                               : QTextOption::WrapAtWordBoundaryOrAnywhere);
+                   });
 }
 
 }  // namespace downsight

@@ -7,17 +7,13 @@
 #include <QSpinBox>
 #include <QTextCursor>
 #include <algorithm>
-#include <array>
-#include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "app/MainForm.h"
 #include "app/ScopeGuards.h"
 #include "link/LinkConstants.h"
 #include "tool/MemoryViews.h"
-#include "tool/ToolIdentification.h"
 
 namespace downsight {
 
@@ -36,41 +32,6 @@ std::optional<int> SpinValue(Prompts& prompts, const QSpinBox* spin) {
                          .arg(spin->maximum())
                    : QStringLiteral("'%1' is not a valid integer value.").arg(text));
   return std::nullopt;
-}
-
-// Runs `read` until it is answered, again at once (up to the tool read's tries) while something
-// but not its answer came during a try: a late reply to an earlier command.
-bool ReadWhileAnswering(DeviceLink& link, const std::function<bool()>& read) {
-  bool answered = false;
-  for (int tries = 1; tries <= kToolReadTries && link.PortOpen(); ++tries) {
-    const uint64_t before = link.ReceivedBytes;
-    answered = read();
-    if (answered || link.ReceivedBytes == before) break;
-  }
-  return answered;
-}
-
-// The 64 bytes of `count` units, each read once by `read(unit)` (which leaves them in ReadData,
-// zeros without an answer). A held-back reply must not change the view: a unit is read again at
-// once when something but not its answer came during its read (a late reply to the unit before),
-// and once more after the others when its own answer came after its time-out. A lost reply still
-// shows zeros.
-std::vector<std::array<uint8_t, kLineSize>> ReadUnits(DeviceLink& link, int count,
-                                                      const std::function<bool(int)>& read) {
-  std::vector<std::array<uint8_t, kLineSize>> units(static_cast<size_t>(count));
-  std::vector<std::pair<int, uint64_t>> unanswered;  // unit, its last frame
-  const auto readUnit = [&link, &read, &units](int u) {
-    const bool answered = ReadWhileAnswering(link, [&read, u] { return read(u); });
-    link.CopyReadData(units[static_cast<size_t>(u)].data(), kLineSize);
-    return answered;
-  };
-  for (int u = 0; u < count; ++u) {
-    if (!readUnit(u)) unanswered.emplace_back(u, link.SentFrames());
-  }
-  for (const auto& [u, frame] : unanswered) {
-    if (link.AnsweredLate(frame)) readUnit(u);
-  }
-  return units;
 }
 
 }  // namespace

@@ -144,12 +144,8 @@ JobDownloadResult DownloadJobBlocks(FlashReader& reader, const JobDownloadSetup&
   return r;
 }
 
-namespace {
-
-// Applies the correction's stretch to pressures 0 .. count - 1, `pressureAt(i)` naming each.
-template <typename PressureAt>
-void StretchLowPressures(size_t count, double lowestPressure, double floor, double ceiling,
-                         PressureAt pressureAt) {
+void LowPressureCorrection(JobPoints& points, size_t count, double lowestPressure, double floor,
+                           double ceiling) {
   // A floor that is not a finite number (the bytes of a settings record never written) leaves the
   // comparisons unordered; a negative one puts the ceiling below the floor, and the stretch would
   // turn the curve upside down. A floor of 0 is sound: the ceiling is 0 too, and the pressures
@@ -157,25 +153,12 @@ void StretchLowPressures(size_t count, double lowestPressure, double floor, doub
   if (!std::isfinite(floor) || floor < 0) return;
   if (!std::isfinite(ceiling) || !std::isfinite(lowestPressure)) return;
   if (!(lowestPressure < floor)) return;
+  count = std::min(count, points.size());
   const double factor = (ceiling - floor) / (ceiling - lowestPressure);
   for (size_t i = 0; i < count; ++i) {
-    double& y = pressureAt(i);
+    double& y = points.Pressure(i);
     if (y < ceiling) y = (y - lowestPressure) * factor + floor;
   }
-}
-
-}  // namespace
-
-void LowPressureCorrection(std::vector<double>& pressure, size_t count, double lowestPressure,
-                           double floor, double ceiling) {
-  StretchLowPressures(std::min(count, pressure.size()), lowestPressure, floor, ceiling,
-                      [&pressure](size_t i) -> double& { return pressure[i]; });
-}
-
-void LowPressureCorrection(JobPoints& points, size_t count, double lowestPressure, double floor,
-                           double ceiling) {
-  StretchLowPressures(std::min(count, points.size()), lowestPressure, floor, ceiling,
-                      [&points](size_t i) -> double& { return points.Pressure(i); });
 }
 
 std::vector<std::string> ClosingMessages(const JobDownloadResult& walk, RecordFileStatus file) {

@@ -83,8 +83,6 @@ JobDownloadResult DownloadJobBlocks(FlashReader& reader, const JobDownloadSetup&
 
 // Stretches pressures from the lowest up to the ceiling onto floor .. ceiling when the lowest lies
 // below the floor; nothing when the floor is not a finite number or is negative.
-void LowPressureCorrection(std::vector<double>& pressure, size_t count, double lowestPressure,
-                           double floor, double ceiling);
 void LowPressureCorrection(JobPoints& points, size_t count, double lowestPressure, double floor,
                            double ceiling);
 

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "TestPaths.h"
 #include "download/JobDownload.h"
@@ -257,9 +259,19 @@ TEST(JobRecordFile, WriteFailureIsReportedAndTheSeriesStaysInOneUnit) {
   EXPECT_TRUE(std::filesystem::remove(path));
 }
 
+// A job whose points carry these pressures.
+JobSeries WithPressures(std::vector<double> pressures) {
+  JobSeries series;
+  series.hours.assign(pressures.size(), 0.0);
+  series.temperature.assign(pressures.size(), 0.0);
+  series.pressure = std::move(pressures);
+  return series;
+}
+
 TEST(LowPressureCorrection, StretchesOntoFloorToCeiling) {
-  std::vector<double> p = {12.0, 13.0, 15.0, 20.0, 17.64, 14.0};
-  LowPressureCorrection(p, 5, 12.0, 14.7, 14.7 * 1.2);
+  JobSeries series = WithPressures({12.0, 13.0, 15.0, 20.0, 17.64, 14.0});
+  LowPressureCorrection(series, 5, 12.0, 14.7, 14.7 * 1.2);
+  const std::vector<double>& p = series.pressure;
   EXPECT_DOUBLE_EQ(p[0], 14.7);
   EXPECT_NEAR(p[1], 15.2213, 5e-5);
   EXPECT_NEAR(p[2], 16.2638, 5e-5);
@@ -277,17 +289,18 @@ TEST(LowPressureCorrection, NothingWhenTheLowestIsNotBelowOrTheFloorIsNoNumberOr
   } cases[] = {{14.7, 14.7}, {15, 14.7},  {nan, nan}, {12, nan},
                {12, inf},    {-30, -inf}, {-30, -10}, {-30, -0.001}};
   for (const auto& c : cases) {
-    std::vector<double> p = {-30.0, -20.0, 12.0};
-    LowPressureCorrection(p, 3, c.lowest, c.floor, c.floor * 1.2);
-    EXPECT_EQ(p, (std::vector<double>{-30.0, -20.0, 12.0})) << c.lowest << " " << c.floor;
+    JobSeries series = WithPressures({-30.0, -20.0, 12.0});
+    LowPressureCorrection(series, 3, c.lowest, c.floor, c.floor * 1.2);
+    EXPECT_EQ(series.pressure, (std::vector<double>{-30.0, -20.0, 12.0}))
+        << c.lowest << " " << c.floor;
   }
 }
 
 // At a floor of 0 the ceiling is 0: pressures below 0 become 0, the others stay.
 TEST(LowPressureCorrection, FloorOfZeroLiftsTheNegativePressuresToZero) {
-  std::vector<double> p = {-5.0, -2.0, -0.001, 0.0, 3.0};
-  LowPressureCorrection(p, 5, -5.0, 0.0, 0.0 * 1.2);
-  EXPECT_EQ(p, (std::vector<double>{0.0, 0.0, 0.0, 0.0, 3.0}));
+  JobSeries series = WithPressures({-5.0, -2.0, -0.001, 0.0, 3.0});
+  LowPressureCorrection(series, 5, -5.0, 0.0, 0.0 * 1.2);
+  EXPECT_EQ(series.pressure, (std::vector<double>{0.0, 0.0, 0.0, 0.0, 3.0}));
 }
 
 // A sensor without pressure plots 0, which the correction lifts onto the floor; a floor that was

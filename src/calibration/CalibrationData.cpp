@@ -195,21 +195,14 @@ std::string GeneralFloatText(double value, char decimalSeparator) {
   double rounded = value;
   std::from_chars(scientific.data(), scientific.data() + scientific.size(), rounded);
   const int exponent = e != std::string::npos ? std::atoi(scientific.c_str() + e + 1) : 0;
-  std::string text;
   if (exponent >= kGeneralPrecision || std::fabs(rounded) < kGeneralFixedMinimum) {
-    std::string mantissa = scientific.substr(0, e);
-    if (mantissa.find('.') != std::string::npos) {
-      while (!mantissa.empty() && mantissa.back() == '0') mantissa.pop_back();
-      if (!mantissa.empty() && mantissa.back() == '.') mantissa.pop_back();
-    }
-    text = mantissa + "E" + std::to_string(exponent);
-  } else {
-    const int decimals = std::max(0, kGeneralPrecision - 1 - exponent);
-    text = PointText(rounded, std::chars_format::fixed, decimals);
-    if (text.find('.') != std::string::npos) {
-      while (text.back() == '0') text.pop_back();
-      if (text.back() == '.') text.pop_back();
-    }
+    return ExponentText(value, kGeneralPrecision, decimalSeparator);
+  }
+  const int decimals = std::max(0, kGeneralPrecision - 1 - exponent);
+  std::string text = PointText(rounded, std::chars_format::fixed, decimals);
+  if (text.find('.') != std::string::npos) {
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
   }
   return WithDecimalSeparator(text, decimalSeparator);
 }

@@ -146,20 +146,6 @@ StepEntryError EntryError(int step, StepColumn column, const std::string& text,
   return e;
 }
 
-// "1.23457E6": up to `digits` significant digits, no trailing zeros, exponent without sign or
-// leading zeros when positive.
-std::string ExponentText(double value, int digits, char decimalSeparator) {
-  const std::string s = PointText(value, std::chars_format::scientific, digits - 1);
-  const size_t e = s.find('e');
-  std::string mantissa = s.substr(0, e);
-  const int exponent = std::atoi(s.c_str() + e + 1);
-  if (mantissa.find('.') != std::string::npos) {
-    while (mantissa.back() == '0') mantissa.pop_back();
-    if (mantissa.back() == '.') mantissa.pop_back();
-  }
-  return WithDecimalSeparator(mantissa, decimalSeparator) + "E" + std::to_string(exponent);
-}
-
 }  // namespace
 
 std::optional<StepEntryError> ReadProgramSteps(const std::vector<StepCells>& rows,

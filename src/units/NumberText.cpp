@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace downsight {
@@ -116,6 +117,18 @@ std::string WithDecimalSeparator(std::string text, char decimalSeparator) {
   for (char& c : text)
     if (c == '.') c = decimalSeparator;
   return text;
+}
+
+std::string ExponentText(double value, int digits, char decimalSeparator) {
+  const std::string s = PointText(value, std::chars_format::scientific, digits - 1);
+  const size_t e = s.find('e');
+  std::string mantissa = s.substr(0, e);
+  const int exponent = std::atoi(s.c_str() + e + 1);
+  if (mantissa.find('.') != std::string::npos) {
+    while (mantissa.back() == '0') mantissa.pop_back();
+    if (mantissa.back() == '.') mantissa.pop_back();
+  }
+  return WithDecimalSeparator(mantissa, decimalSeparator) + "E" + std::to_string(exponent);
 }
 
 char* PutRightAligned(char* out, const char* text, size_t length, size_t width) {

@@ -39,6 +39,10 @@ std::string PointText(double value, std::chars_format format, int precision);
 // The text with every "." replaced by `decimalSeparator`.
 std::string WithDecimalSeparator(std::string text, char decimalSeparator);
 
+// "1.23457E6": up to `digits` significant digits, no trailing zeros, the exponent without sign or
+// leading zeros when positive.
+std::string ExponentText(double value, int digits, char decimalSeparator);
+
 // A whole number right-aligned in `width` (a longer one takes the room it needs); returns the end.
 char* PutRightAligned(char* out, const char* text, size_t length, size_t width);
 
